@@ -1,0 +1,201 @@
+// The command line: the desktop window (default), browser mode (`serve`),
+// and scriptable subcommands that print JSON over the same core.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/dispatch.h"
+#include "native/hid_commands.h"
+#include "native/http_server.h"
+#include "native/install_files.h"
+#include "native/settings_store.h"
+#include "native/shell.h"
+#include "views/app.h"
+
+#ifdef STICKWISE_HAVE_GTK
+#include "native/gtk_shell.h"
+#endif
+
+namespace stickwise {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: stickwise [--data-dir DIR] [--script-dialogs FILE]\n"
+    "       stickwise serve [--port N] [--no-browser] [--data-dir DIR] "
+    "[--script-dialogs FILE]\n"
+    "       stickwise invoke NAME [JSON-ARGUMENTS]\n"
+    "\n"
+    "With no subcommand Stickwise opens its window; `serve` shows the same\n"
+    "program in your browser. `invoke` runs one bridge command and prints\n"
+    "its JSON answer.\n";
+
+// Options shared by the window and browser mode.
+struct Options {
+  std::optional<std::string> data_dir;
+  std::optional<std::string> script_dialogs;
+  std::optional<int> port;
+  bool open_browser = true;
+  bool smoke_test = false;
+  std::vector<std::string> rest;
+};
+
+// Parses the options of the window and serve; answers a message on bad input.
+Result<Options> ParseOptions(const std::vector<std::string>& args) {
+  Options options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](const char* what) -> Result<std::string> {
+      if (i + 1 >= args.size()) return Error(arg + " needs " + what);
+      return args[++i];
+    };
+    if (arg == "--data-dir") {
+      auto v = value("a folder");
+      if (!v) return Error(v.error());
+      options.data_dir = *v;
+    } else if (arg == "--script-dialogs") {
+      auto v = value("a file");
+      if (!v) return Error(v.error());
+      options.script_dialogs = *v;
+    } else if (arg == "--port") {
+      auto v = value("a port number");
+      if (!v) return Error(v.error());
+      char* end = nullptr;
+      long port = std::strtol(v->c_str(), &end, 10);
+      if (v->empty() || *end != '\0' || port < 1 || port > 65535) {
+        return Error("--port needs a port number from 1 to 65535, not " + *v);
+      }
+      options.port = static_cast<int>(port);
+    } else if (arg == "--no-browser") {
+      options.open_browser = false;
+    } else if (arg == "--smoke-test") {
+      options.smoke_test = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      return Error("unknown option " + arg);
+    } else {
+      options.rest.push_back(arg);
+    }
+  }
+  return options;
+}
+
+std::unique_ptr<SettingsStore> OpenSettings(const Options& options) {
+  std::string dir = options.data_dir ? *options.data_dir : DefaultDataDir();
+  auto store = SqliteSettingsStore::Open(SettingsFileIn(dir));
+  if (store) return std::move(store).value();
+  std::cerr << "stickwise: settings cannot be stored this run: "
+            << store.error() << "\n";
+  return std::make_unique<MemorySettingsStore>();
+}
+
+void RegisterCoreCommands(CommandTable& table, App& app,
+                          const Platform& platform) {
+  RegisterFileCommands(table, platform);
+  RegisterHidCommands(table);
+  RegisterAppCommands(table, app);
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "stickwise: " << message << "\n";
+  return 2;
+}
+
+int RunInvoke(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) {
+    return Fail("invoke needs a command name and, optionally, JSON arguments");
+  }
+  Json call_args = Json::object();
+  if (args.size() == 2) {
+    call_args = Json::parse(args[1], nullptr, /*allow_exceptions=*/false);
+    if (call_args.is_discarded()) {
+      return Fail("the arguments of " + args[0] + " are not valid JSON");
+    }
+  }
+  MemorySettingsStore settings;
+  App app(settings);
+  CommandTable table;
+  Platform platform = SystemPlatform();
+  RegisterCoreCommands(table, app, platform);
+  BrowserShell shell(nullptr);
+  RegisterShellCommands(table, shell);
+  Result<Json> result = table.Invoke(args[0], call_args);
+  if (!result) return Fail(result.error());
+  std::cout << result->dump(-1, ' ', false, Json::error_handler_t::replace)
+            << "\n";
+  return 0;
+}
+
+int RunServeCommand(const std::vector<std::string>& args) {
+  auto options = ParseOptions(args);
+  if (!options) return Fail(options.error());
+  if (!options->rest.empty()) return Fail("unexpected " + options->rest[0]);
+  std::unique_ptr<ScriptedDialogs> scripted;
+  if (options->script_dialogs) {
+    auto loaded = ScriptedDialogs::Load(*options->script_dialogs);
+    if (!loaded) return Fail(loaded.error());
+    scripted = std::move(loaded).value();
+  }
+  auto settings = OpenSettings(*options);
+  App app(*settings);
+  CommandTable table;
+  Platform platform = SystemPlatform();
+  RegisterCoreCommands(table, app, platform);
+  BrowserShell shell(std::move(scripted));
+  RegisterShellCommands(table, shell);
+  ServeOptions serve;
+  serve.port = options->port.value_or(0);
+  serve.open_browser = options->open_browser;
+  return RunServe(table, serve, std::cout, std::cerr);
+}
+
+int RunWindowCommand(int argc, char** argv,
+                     const std::vector<std::string>& args) {
+  auto options = ParseOptions(args);
+  if (!options) return Fail(options.error());
+  if (!options->rest.empty()) {
+    return Fail("unknown subcommand " + options->rest[0] + "\n" + kUsage);
+  }
+#ifdef STICKWISE_HAVE_GTK
+  auto settings = OpenSettings(*options);
+  App app(*settings);
+  CommandTable table;
+  Platform platform = SystemPlatform();
+  RegisterCoreCommands(table, app, platform);
+  WindowOptions window;
+  window.script_dialogs_file = options->script_dialogs;
+  window.smoke_test = options->smoke_test;
+  return RunDesktopWindow(argc, argv, table, window);
+#else
+  (void)argc;
+  (void)argv;
+  std::cerr << "stickwise: this build has no desktop window. Run `stickwise "
+               "serve` to use Stickwise in your browser.\n";
+  return 1;
+#endif
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::cout << "stickwise " << STICKWISE_VERSION << "\n";
+    return 0;
+  }
+  std::string command = args.empty() ? "" : args[0];
+  std::vector<std::string> rest =
+      args.empty() ? args : std::vector<std::string>(args.begin() + 1, args.end());
+  if (command == "serve") return RunServeCommand(rest);
+  if (command == "invoke") return RunInvoke(rest);
+  return RunWindowCommand(argc, argv, args);
+}
+
+}  // namespace
+}  // namespace stickwise
+
+int main(int argc, char** argv) { return stickwise::Main(argc, argv); }
