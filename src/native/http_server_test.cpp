@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "native/dispatch.h"
+#include "native/page_files.h"
 
 namespace stickwise {
 namespace {

@@ -38,13 +38,13 @@ TEST(PageFilesTest, IndexHasTheShellThePageNeeds) {
   int scripts = 0, styles = 0;
   re2::StringPiece in(rest);
   std::string src;
-  while (RE2::FindAndConsume(&in, R"(<script type="module"[^>]*src="(/assets/[^"]+\.js)")", &src)) {
+  while (RE2::FindAndConsume(&in, R"re(<script type="module"[^>]*src="(/assets/[^"]+\.js)")re", &src)) {
     ++scripts;
     EXPECT_TRUE(ServePageFile(src)) << src;
     EXPECT_EQ(ServePageFile(src)->content_type, "text/javascript; charset=utf-8");
   }
   in = re2::StringPiece(rest);
-  while (RE2::FindAndConsume(&in, R"(<link rel="stylesheet"[^>]*href="(/assets/[^"]+\.css)")", &src)) {
+  while (RE2::FindAndConsume(&in, R"re(<link rel="stylesheet"[^>]*href="(/assets/[^"]+\.css)")re", &src)) {
     ++styles;
     EXPECT_EQ(ServePageFile(src)->content_type, "text/css; charset=utf-8");
   }

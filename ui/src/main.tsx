@@ -1,0 +1,14 @@
+import { render } from 'preact';
+import { App } from './app';
+import { invoke } from './bridge';
+import { routeExternalLinks } from './bridge/links';
+import './styles.css';
+
+declare global {
+  // For tests and power users: the same bridge the page uses.
+  var stickwise: { invoke: typeof invoke };
+}
+globalThis.stickwise = { invoke };
+
+routeExternalLinks();
+render(<App />, document.getElementById('root')!);
