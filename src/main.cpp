@@ -1,7 +1,11 @@
 // The command line: the desktop window (default), browser mode (`serve`),
 // and scriptable subcommands that print JSON over the same core.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -169,8 +173,20 @@ int RunWindowCommand(int argc, char** argv,
   window.smoke_test = options->smoke_test;
   return RunDesktopWindow(argc, argv, table, window);
 #else
-  (void)argc;
-  (void)argv;
+  // The window lives in a sibling program so that this one never loads GTK.
+  (void)options;
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path window = self.parent_path() / "stickwise-window";
+  if (!ec && ::access(window.c_str(), X_OK) == 0) {
+    std::vector<char*> window_argv(argv, argv + argc);
+    window_argv[0] = const_cast<char*>(window.c_str());
+    window_argv.push_back(nullptr);
+    ::execv(window.c_str(), window_argv.data());
+    std::cerr << "stickwise: cannot start " << window.string() << ": "
+              << std::strerror(errno) << "\n";
+    return 1;
+  }
   std::cerr << "stickwise: this build has no desktop window. Run `stickwise "
                "serve` to use Stickwise in your browser.\n";
   return 1;

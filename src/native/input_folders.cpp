@@ -1,0 +1,198 @@
+#include "native/input_folders.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+
+#include "native/dispatch.h"
+#include "native/install_files.h"
+
+namespace stickwise {
+namespace {
+
+constexpr const char* kDirectInputKey =
+    "System\\CurrentControlSet\\Control\\MediaProperties\\PrivateProperties"
+    "\\DirectInput";
+
+// Whether `name` ends in ".diff.lua" ignoring case. ASCII lower-casing is
+// enough: no other character lower-cases to one of these letters.
+bool IsProfileName(std::string_view name) {
+  static constexpr std::string_view kSuffix = ".diff.lua";
+  if (name.size() < kSuffix.size()) return false;
+  std::string_view tail = name.substr(name.size() - kSuffix.size());
+  for (size_t i = 0; i < kSuffix.size(); ++i) {
+    char c = tail[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kSuffix[i]) return false;
+  }
+  return true;
+}
+
+std::string InputFolderOf(const std::string& saved_games) {
+  return JoinPath(JoinPath(saved_games, "Config"), "Input");
+}
+
+template <class T>
+Json ArrayToJson(const std::vector<T>& records) {
+  Json out = Json::array();
+  for (const T& record : records) out.push_back(record.ToJson());
+  return out;
+}
+
+}  // namespace
+
+Json InputFolder::ToJson() const {
+  Json out = Json::object();
+  out["name"] = name;
+  out["path"] = path;
+  out["profiles"] = profiles;
+  return out;
+}
+
+Json KnownDevice::ToJson() const {
+  Json out = Json::object();
+  out["name"] = name;
+  out["file_name"] = file_name;
+  return out;
+}
+
+Json JoystickId::ToJson() const {
+  Json out = Json::object();
+  out["name"] = name;
+  out["guid"] = guid;
+  return out;
+}
+
+Result<std::vector<InputFolder>> InputFolders(const std::string& saved_games) {
+  const std::string input = InputFolderOf(saved_games);
+  std::vector<InputFolder> folders;
+  if (KindOf(input) == FileKind::kMissing) return folders;
+  Result<std::vector<ListedEntry>> listing = ListInWindowsOrder(input);
+  if (!listing.ok()) return Error(listing.error());
+  for (const ListedEntry& entry : *listing) {
+    std::string open = JoinPath(input, entry.stored());
+    if (KindOf(open) != FileKind::kFolder) continue;
+    InputFolder folder{entry.name, JoinPath(input, entry.name), {}};
+    Result<std::vector<ListedEntry>> joystick =
+        ListInWindowsOrder(JoinPath(open, "joystick"));
+    if (joystick.ok()) {
+      for (const ListedEntry& file : *joystick) {
+        if (IsProfileName(file.name)) folder.profiles.push_back(file.name);
+      }
+    }
+    folders.push_back(std::move(folder));
+  }
+  std::vector<std::pair<std::string, InputFolder>> keyed;
+  keyed.reserve(folders.size());
+  for (InputFolder& folder : folders) {
+    std::string key = LowerCase(folder.name);
+    keyed.emplace_back(std::move(key), std::move(folder));
+  }
+  std::stable_sort(
+      keyed.begin(), keyed.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  folders.clear();
+  for (auto& [key, folder] : keyed) folders.push_back(std::move(folder));
+  return folders;
+}
+
+std::vector<KnownDevice> KnownDevices(const std::string& saved_games) {
+  const std::string input = InputFolderOf(saved_games);
+  std::vector<KnownDevice> devices;
+  Result<std::vector<ListedEntry>> listing = ListInWindowsOrder(input);
+  if (!listing.ok()) return devices;
+  std::unordered_set<std::string> seen;
+  for (const ListedEntry& entry : *listing) {
+    Result<std::vector<ListedEntry>> joystick = ListInWindowsOrder(
+        JoinPath(JoinPath(input, entry.stored()), "joystick"));
+    if (!joystick.ok()) continue;
+    for (const ListedEntry& file : *joystick) {
+      if (!IsProfileName(file.name)) continue;
+      size_t brace = file.name.find(" {");
+      if (brace == std::string::npos) continue;
+      if (!seen.insert(file.name).second) continue;
+      devices.push_back(KnownDevice{file.name.substr(0, brace), file.name});
+    }
+  }
+  return devices;
+}
+
+Result<std::vector<JoystickId>> JoystickIds(const Registry* registry) {
+  std::vector<JoystickId> ids;
+  if (registry == nullptr) return ids;
+  Result<std::unique_ptr<RegistryKey>> key =
+      registry->Open(RegistryHive::kCurrentUser, kDirectInputKey);
+  if (!key.ok()) return Error(key.error());
+  Result<int64_t> count = (*key)->SubKeyCount();
+  if (!count.ok()) return Error(count.error());
+  for (int64_t i = 0; i < *count; ++i) {
+    Result<std::string> guid = (*key)->SubKeyName(i);
+    if (!guid.ok()) break;
+    Result<std::unique_ptr<RegistryKey>> device = (*key)->OpenSubKey(*guid);
+    if (!device.ok()) continue;
+    std::optional<std::string> name = (*device)->StringValue("OEMName");
+    if (!name) {
+      Result<std::unique_ptr<RegistryKey>> calibration =
+          (*device)->OpenSubKey("Calibration");
+      if (calibration.ok()) name = (*calibration)->StringValue("OEMName");
+    }
+    if (!name || name->empty()) continue;
+    ids.push_back(JoystickId{std::move(*name), std::move(*guid)});
+  }
+  return ids;
+}
+
+bool IsPlainFileName(std::string_view file_name) {
+  return !file_name.empty() && file_name != "." &&
+         file_name.find_first_of(std::string_view("/\\\0", 3)) ==
+             std::string_view::npos &&
+         file_name.find("..") == std::string_view::npos;
+}
+
+Result<std::string> WriteProfile(const std::string& folder,
+                                 const std::string& file_name,
+                                 const std::string& contents) {
+  if (!IsPlainFileName(file_name)) {
+    return Error(file_name + " is not a plain file name");
+  }
+  Status made = MakeFolders(folder);
+  if (!made.ok()) return Error(made.error());
+  std::string target = JoinPath(folder, file_name);
+  Status written = WriteKeepingBackup(target, contents);
+  if (!written.ok()) return Error(written.error());
+  return target;
+}
+
+void RegisterInputFolderCommands(CommandTable& table,
+                                 const Registry* registry) {
+  table.Add("input_folders", {{"savedGames", ArgType::kString}},
+            [](const Args& args) -> Result<Json> {
+              Result<std::vector<InputFolder>> folders =
+                  InputFolders(args.Str("savedGames"));
+              if (!folders.ok()) return Error(folders.error());
+              return ArrayToJson(*folders);
+            });
+  table.Add("known_devices", {{"savedGames", ArgType::kString}},
+            [](const Args& args) -> Result<Json> {
+              return ArrayToJson(KnownDevices(args.Str("savedGames")));
+            });
+  table.Add("joystick_ids", {}, [registry](const Args&) -> Result<Json> {
+    Result<std::vector<JoystickId>> ids = JoystickIds(registry);
+    if (!ids.ok()) return Error(ids.error());
+    return ArrayToJson(*ids);
+  });
+  table.Add("write_profile",
+            {{"folder", ArgType::kString},
+             {"fileName", ArgType::kString},
+             {"contents", ArgType::kString}},
+            [](const Args& args) -> Result<Json> {
+              Result<std::string> written =
+                  WriteProfile(args.Str("folder"), args.Str("fileName"),
+                               args.Str("contents"));
+              if (!written.ok()) return Error(written.error());
+              return Json(*written);
+            });
+}
+
+}  // namespace stickwise
