@@ -1,9 +1,13 @@
 // An installation's input files, classified by path alone: the aircraft
 // modules, their seats, and the per-module and shared files that the command
 // list loader and the key derivation read later. Building never reads a file.
+//
+// Every function here may run on any thread at once; those that read files
+// or walk folders say so and belong off the window's main loop.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "data/source_file.h"
+#include "native/install_files.h"
 #include "native/json.h"
 
 namespace stickwise {
@@ -71,6 +76,34 @@ enum class AircraftType { kJet, kProp, kHelicopter };
 // True when `path` is one of the five kinds of input file.
 bool IsInputPath(std::string_view path);
 
+// ---- Listing an installation's input files ---------------------------------
+
+// The scan entries that pass IsInputPath, each as a SourceFile whose text()
+// reads the entry's `full` path with ReadText. Order is kept.
+std::vector<SourceFile> InputFilesOfScan(const std::vector<ScanEntry>& entries);
+
+// Lists `root` with ScanInstall and keeps its input files. `progress`, when
+// set, is called once at the end with scanned = entries listed, kept = files
+// kept and where = `root`. Failure: ScanInstall's message ("... is not
+// there"). Blocks while the tree is walked: call it off the main loop.
+Result<std::vector<SourceFile>> ScanInstallation(
+    const std::string& root,
+    const std::function<void(const WalkProgress&)>& progress);
+
+// A folder the user picked by hand: its name (the first part of every path)
+// and the input files found in it.
+struct WalkedFolder {
+  std::string name;
+  std::vector<SourceFile> files;
+};
+
+// Walks `root` with WalkFolder (skipping the bulky folders), keeping the
+// files that pass IsInputPath; progress as WalkFolder reports it (every 400
+// files seen and once at the end). Failure: WalkFolder's message. Blocks.
+Result<WalkedFolder> WalkInputFolder(
+    const std::string& root,
+    const std::function<void(const WalkProgress&)>& progress);
+
 // ---- Building ---------------------------------------------------------------
 
 // Classifies `files` by path alone, in list order, and drops seats without a
@@ -116,7 +149,8 @@ std::string SeatLabel(std::string_view seat_id, std::string_view module_id);
 // The seat to select when the wanted one is not there: a pilot's seat first,
 // then any seat that is not an AI menu and not blank, then the first seat in
 // code-unit order. nullopt for an empty list.
-std::optional<std::string> DefaultSeat(const std::vector<std::string>& seat_ids);
+std::optional<std::string> DefaultSeat(
+    const std::vector<std::string>& seat_ids);
 
 // ---- Aircraft types ---------------------------------------------------------
 
