@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "data/catalogue_cli.h"
+#include "data/commands_cli.h"
+#include "data/profile_cli.h"
 #include "native/dispatch.h"
 #include "native/hid_commands.h"
 #include "native/http_server.h"
@@ -28,14 +31,20 @@ namespace stickwise {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: stickwise [--data-dir DIR] [--script-dialogs FILE]\n"
+    "usage: stickwise [--data-dir DIR] [--script-dialogs FILE] "
+    "[--demo-controller]\n"
     "       stickwise serve [--port N] [--no-browser] [--data-dir DIR] "
-    "[--script-dialogs FILE]\n"
+    "[--script-dialogs FILE] [--demo-controller]\n"
     "       stickwise invoke NAME [JSON-ARGUMENTS]\n"
+    "       stickwise catalogue FOLDER...\n"
+    "       stickwise commands FOLDER... --module ID [--seat ID]\n"
+    "       stickwise profile read FILE | write | roundtrip FILE\n"
     "\n"
     "With no subcommand Stickwise opens its window; `serve` shows the same\n"
     "program in your browser. `invoke` runs one bridge command and prints\n"
-    "its JSON answer.\n";
+    "its JSON answer. `catalogue` lists the aircraft and seats found in\n"
+    "installation folders, `commands` prints one seat's command list with\n"
+    "its profile keys, `profile` reads and writes .diff.lua profiles.\n";
 
 // Options shared by the window and browser mode.
 struct Options {
@@ -44,6 +53,8 @@ struct Options {
   std::optional<int> port;
   bool open_browser = true;
   bool smoke_test = false;
+  // Plugs a simulated X-56 stick and throttle in beside the real controllers.
+  bool demo_controller = false;
   std::vector<std::string> rest;
 };
 
@@ -77,6 +88,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.open_browser = false;
     } else if (arg == "--smoke-test") {
       options.smoke_test = true;
+    } else if (arg == "--demo-controller") {
+      options.demo_controller = true;
     } else if (arg.rfind("--", 0) == 0) {
       return Error("unknown option " + arg);
     } else {
@@ -96,9 +109,10 @@ std::unique_ptr<SettingsStore> OpenSettings(const Options& options) {
 }
 
 void RegisterCoreCommands(CommandTable& table, App& app,
-                          const Platform& platform) {
+                          const Platform& platform,
+                          ControllerAccess& controllers) {
   RegisterFileCommands(table, platform);
-  RegisterHidCommands(table);
+  controllers.RegisterCommands(table);
   RegisterAppCommands(table, app);
 }
 
@@ -120,9 +134,10 @@ int RunInvoke(const std::vector<std::string>& args) {
   }
   MemorySettingsStore settings;
   App app(settings);
+  ControllerAccess controllers(/*demo_controller=*/false);
   CommandTable table;
   Platform platform = SystemPlatform();
-  RegisterCoreCommands(table, app, platform);
+  RegisterCoreCommands(table, app, platform, controllers);
   BrowserShell shell(nullptr);
   RegisterShellCommands(table, shell);
   Result<Json> result = table.Invoke(args[0], call_args);
@@ -144,9 +159,10 @@ int RunServeCommand(const std::vector<std::string>& args) {
   }
   auto settings = OpenSettings(*options);
   App app(*settings);
+  ControllerAccess controllers(options->demo_controller);
   CommandTable table;
   Platform platform = SystemPlatform();
-  RegisterCoreCommands(table, app, platform);
+  RegisterCoreCommands(table, app, platform, controllers);
   BrowserShell shell(std::move(scripted));
   RegisterShellCommands(table, shell);
   ServeOptions serve;
@@ -165,9 +181,10 @@ int RunWindowCommand(int argc, char** argv,
 #ifdef STICKWISE_HAVE_GTK
   auto settings = OpenSettings(*options);
   App app(*settings);
+  ControllerAccess controllers(options->demo_controller);
   CommandTable table;
   Platform platform = SystemPlatform();
-  RegisterCoreCommands(table, app, platform);
+  RegisterCoreCommands(table, app, platform, controllers);
   WindowOptions window;
   window.script_dialogs_file = options->script_dialogs;
   window.smoke_test = options->smoke_test;
@@ -176,7 +193,8 @@ int RunWindowCommand(int argc, char** argv,
   // The window lives in a sibling program so that this one never loads GTK.
   (void)options;
   std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path self =
+      std::filesystem::read_symlink("/proc/self/exe", ec);
   std::filesystem::path window = self.parent_path() / "stickwise-window";
   if (!ec && ::access(window.c_str(), X_OK) == 0) {
     std::vector<char*> window_argv(argv, argv + argc);
@@ -205,9 +223,15 @@ int Main(int argc, char** argv) {
   }
   std::string command = args.empty() ? "" : args[0];
   std::vector<std::string> rest =
-      args.empty() ? args : std::vector<std::string>(args.begin() + 1, args.end());
+      args.empty() ? args
+                   : std::vector<std::string>(args.begin() + 1, args.end());
   if (command == "serve") return RunServeCommand(rest);
   if (command == "invoke") return RunInvoke(rest);
+  if (command == "catalogue") return CatalogueCli(rest, std::cout, std::cerr);
+  if (command == "commands") return CommandsCli(rest, std::cout, std::cerr);
+  if (command == "profile") {
+    return ProfileCli(rest, std::cin, std::cout, std::cerr);
+  }
   return RunWindowCommand(argc, argv, args);
 }
 

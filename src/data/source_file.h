@@ -29,10 +29,9 @@ class SourceFile {
 
   // A file whose text is held in memory (tests, generated data).
   static SourceFile InMemory(std::string path, std::string text) {
-    return SourceFile(std::move(path),
-                      [t = std::move(text)]() -> Result<std::string> {
-                        return t;
-                      });
+    return SourceFile(
+        std::move(path),
+        [t = std::move(text)]() -> Result<std::string> { return t; });
   }
 
  private:

@@ -15,8 +15,8 @@ bool Matches(const Json& value, ArgType type) {
     case ArgType::kInteger:
       return value.is_number_integer() ||
              (value.is_number_float() &&
-              value.get<double>() == static_cast<double>(
-                                         static_cast<long long>(value.get<double>())));
+              value.get<double>() == static_cast<double>(static_cast<long long>(
+                                         value.get<double>())));
     case ArgType::kBoolean:
       return value.is_boolean();
     case ArgType::kObject:

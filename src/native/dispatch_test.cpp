@@ -42,14 +42,17 @@ TEST_F(DispatchTest, RejectionsNameCommandAndArgumentAndRunNothing) {
       {"Read_Text", {{"path", "x"}}, "error: unknown command \"Read_Text\""},
       {"read_text", Json::object(),
        "error: read_text needs the argument path (a string)"},
-      {"read_text", {{"path", 7}},
+      {"read_text",
+       {{"path", 7}},
        "error: the argument path of read_text must be a string, not an "
        "integer"},
-      {"read_text", {{"path", nullptr}},
+      {"read_text",
+       {{"path", nullptr}},
        "error: the argument path of read_text must be a string, not null"},
       {"read_text", Json::array({"x"}),
        "error: the arguments of read_text must be an object, not an array"},
-      {"app.wait", {{"sinceVersion", 1.5}},
+      {"app.wait",
+       {{"sinceVersion", 1.5}},
        "error: the argument sinceVersion of app.wait must be an integer, not "
        "a number"},
   };

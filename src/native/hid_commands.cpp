@@ -1,24 +1,215 @@
 #include "native/hid_commands.h"
 
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "controllers/simulated_x56.h"
 #include "native/dispatch.h"
 
 namespace stickwise {
+namespace {
 
-void RegisterHidCommands(CommandTable& table) {
+constexpr uint16_t kGenericDesktop = 0x01;
+constexpr uint16_t kJoystick = 0x04;  // game pad is 0x05
+
+// Runs `body`, turning anything it throws into a failure with its text.
+template <class T, class Body>
+Result<T> Guarded(Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    return Error(e.what());
+  } catch (...) {
+    return Error("the controller library failed");
+  }
+}
+
+Json BytesJson(const std::vector<uint8_t>& bytes) {
+  Json array = Json::array();
+  for (uint8_t b : bytes) array.push_back(b);
+  return array;
+}
+
+}  // namespace
+
+template <class T, class Body>
+Result<T> Hid::Lock::Run(Body&& body) {
+  std::lock_guard lock(mutex_);
+  if (poisoned_) return Error(kHidLockPoisoned);
+  try {
+    return body();
+  } catch (...) {
+    poisoned_ = true;
+    throw;
+  }
+}
+
+Hid::Hid(std::unique_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
+
+Hid::~Hid() = default;
+
+Status Hid::EnsureInitialised() {
+  if (initialised_) return Ok();
+  Status init = backend_->Init();
+  if (!init) return init;
+  initialised_ = true;
+  return Ok();
+}
+
+Result<std::vector<HidDeviceInfo>> Hid::List() {
+  return Guarded<std::vector<HidDeviceInfo>>([&] {
+    return library_lock_.Run<std::vector<HidDeviceInfo>>(
+        [&]() -> Result<std::vector<HidDeviceInfo>> {
+          Status init = EnsureInitialised();
+          if (!init) return Error(init.error());
+          Result<std::vector<HidDeviceInfo>> all = backend_->Enumerate();
+          if (!all) return all;
+          std::vector<HidDeviceInfo> controllers;
+          for (HidDeviceInfo& device : *all) {
+            if (device.usage_page == kGenericDesktop &&
+                (device.usage & ~1) == kJoystick) {
+              controllers.push_back(std::move(device));
+            }
+          }
+          return controllers;
+        });
+  });
+}
+
+Status Hid::Open(std::string_view path) {
+  return Guarded<Unit>([&]() -> Status {
+    Result<std::unique_ptr<HidDevice>> opened =
+        library_lock_.Run<std::unique_ptr<HidDevice>>(
+            [&]() -> Result<std::unique_ptr<HidDevice>> {
+              Status init = EnsureInitialised();
+              if (!init) return Error(init.error());
+              if (size_t nul = path.find('\0'); nul != path.npos) {
+                return Error(
+                    "the device path contains a NUL character at position " +
+                    std::to_string(nul));
+              }
+              return backend_->Open(std::string(path));
+            });
+    if (!opened) return Error(opened.error());
+    std::unique_ptr<HidDevice> device = std::move(opened).value();
+    if (Status nonblocking = device->SetNonBlocking(); !nonblocking) {
+      return nonblocking;
+    }
+    return devices_lock_.Run<Unit>([&]() -> Status {
+      std::erase_if(open_,
+                    [&](const auto& entry) { return entry.first == path; });
+      open_.emplace_back(std::string(path), std::move(device));
+      return Ok();
+    });
+  });
+}
+
+Result<std::vector<uint8_t>> Hid::Descriptor(std::string_view path) {
+  return Guarded<std::vector<uint8_t>>([&] {
+    return devices_lock_.Run<std::vector<uint8_t>>(
+        [&]() -> Result<std::vector<uint8_t>> {
+          for (auto& [open_path, device] : open_) {
+            if (open_path != path) continue;
+            std::vector<uint8_t> buffer(kHidDescriptorBufferSize, 0);
+            Result<size_t> n = device->ReportDescriptor(buffer);
+            if (!n) return Error(n.error());
+            buffer.resize(std::min(*n, buffer.size()));
+            return buffer;
+          }
+          return Error(kHidNotOpen);
+        });
+  });
+}
+
+Result<std::optional<std::vector<uint8_t>>> Hid::Read(std::string_view path) {
+  using Answer = std::optional<std::vector<uint8_t>>;
+  return Guarded<Answer>([&] {
+    return devices_lock_.Run<Answer>([&]() -> Result<Answer> {
+      for (auto& [open_path, device] : open_) {
+        if (open_path != path) continue;
+        std::array<uint8_t, kHidReportBufferSize> buffer;
+        std::optional<std::vector<uint8_t>> latest;
+        for (;;) {
+          Result<size_t> n = device->Read(buffer);
+          if (!n) return Error(n.error());
+          if (*n == 0) break;
+          latest.emplace(buffer.begin(),
+                         buffer.begin() + std::min(*n, buffer.size()));
+        }
+        return latest;
+      }
+      return Error(kHidNotOpen);
+    });
+  });
+}
+
+Status Hid::Close(std::string_view path) {
+  return Guarded<Unit>([&] {
+    return devices_lock_.Run<Unit>([&]() -> Status {
+      std::erase_if(open_,
+                    [&](const auto& entry) { return entry.first == path; });
+      return Ok();
+    });
+  });
+}
+
+void RegisterHidCommands(CommandTable& table, Hid& hid) {
   const std::vector<ArgSpec> kPath = {{"path", ArgType::kString}};
-  table.Add("hid_list", {},
-            [](const Args&) -> Result<Json> { return Json::array(); });
-  table.Add("hid_open", kPath, [](const Args&) -> Result<Json> {
-    return Error("controller support is not built in");
+  table.Add("hid_list", {}, [&hid](const Args&) -> Result<Json> {
+    Result<std::vector<HidDeviceInfo>> devices = hid.List();
+    if (!devices) return Error(devices.error());
+    Json records = Json::array();
+    for (const HidDeviceInfo& d : *devices) {
+      records.push_back(Json{{"vendor_id", d.vendor_id},
+                             {"product_id", d.product_id},
+                             {"product", d.product},
+                             {"manufacturer", d.manufacturer},
+                             {"path", d.path},
+                             {"usage_page", d.usage_page},
+                             {"usage", d.usage}});
+    }
+    return records;
   });
-  table.Add("hid_descriptor", kPath, [](const Args&) -> Result<Json> {
-    return Error("that device is not open");
+  table.Add("hid_open", kPath, [&hid](const Args& args) -> Result<Json> {
+    Status opened = hid.Open(args.Str("path"));
+    if (!opened) return Error(opened.error());
+    return Json(nullptr);
   });
-  table.Add("hid_read", kPath, [](const Args&) -> Result<Json> {
-    return Error("that device is not open");
+  table.Add("hid_descriptor", kPath, [&hid](const Args& args) -> Result<Json> {
+    Result<std::vector<uint8_t>> descriptor = hid.Descriptor(args.Str("path"));
+    if (!descriptor) return Error(descriptor.error());
+    return BytesJson(*descriptor);
   });
-  table.Add("hid_close", kPath,
-            [](const Args&) -> Result<Json> { return Json(nullptr); });
+  table.Add("hid_read", kPath, [&hid](const Args& args) -> Result<Json> {
+    Result<std::optional<std::vector<uint8_t>>> report =
+        hid.Read(args.Str("path"));
+    if (!report) return Error(report.error());
+    if (!report->has_value()) return Json(nullptr);
+    return BytesJson(**report);
+  });
+  table.Add("hid_close", kPath, [&hid](const Args& args) -> Result<Json> {
+    Status closed = hid.Close(args.Str("path"));
+    if (!closed) return Error(closed.error());
+    return Json(nullptr);
+  });
+}
+
+ControllerAccess::ControllerAccess(bool demo_controller) {
+  std::unique_ptr<HidBackend> backend = std::make_unique<HidapiBackend>();
+  if (demo_controller) {
+    auto simulated = std::make_unique<SimulatedX56>(std::move(backend));
+    simulated_ = simulated.get();
+    backend = std::move(simulated);
+  }
+  hid_ = std::make_unique<Hid>(std::move(backend));
+}
+
+ControllerAccess::~ControllerAccess() = default;
+
+void ControllerAccess::RegisterCommands(CommandTable& table) {
+  RegisterHidCommands(table, *hid_);
+  if (simulated_ != nullptr) RegisterDemoCommands(table, *simulated_);
 }
 
 }  // namespace stickwise

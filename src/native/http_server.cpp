@@ -64,45 +64,46 @@ BridgeServer::BridgeServer(const CommandTable& table, std::string token)
 
   // Every request must name this server by its loopback address; anything
   // else is a page of another site trying to reach us (DNS rebinding).
-  server_->set_pre_routing_handler(
-      [this](const httplib::Request& req, httplib::Response& res) {
-        std::string host = req.get_header_value("Host");
-        std::string port = std::to_string(port_);
-        bool host_ok =
-            host == "127.0.0.1:" + port || host == "localhost:" + port;
-        bool origin_ok = !req.has_header("Origin") ||
-                         req.get_header_value("Origin") == "http://" + host;
-        if (host_ok && origin_ok) return httplib::Server::HandlerResponse::Unhandled;
-        Answer(res, 403, Json("forbidden"));
-        return httplib::Server::HandlerResponse::Handled;
-      });
-
-  server_->Get(R"(/.*)", [](const httplib::Request& req,
-                            httplib::Response& res) {
-    auto file = ServePageFile(req.path);
-    if (!file) {
-      res.status = 404;
-      res.set_content("not found", "text/plain; charset=utf-8");
-      return;
-    }
-    res.set_header("Content-Security-Policy", kContentSecurityPolicy);
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(file->body), file->content_type);
+  server_->set_pre_routing_handler([this](const httplib::Request& req,
+                                          httplib::Response& res) {
+    std::string host = req.get_header_value("Host");
+    std::string port = std::to_string(port_);
+    bool host_ok = host == "127.0.0.1:" + port || host == "localhost:" + port;
+    bool origin_ok = !req.has_header("Origin") ||
+                     req.get_header_value("Origin") == "http://" + host;
+    if (host_ok && origin_ok)
+      return httplib::Server::HandlerResponse::Unhandled;
+    Answer(res, 403, Json("forbidden"));
+    return httplib::Server::HandlerResponse::Handled;
   });
 
+  server_->Get(
+      R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+        auto file = ServePageFile(req.path);
+        if (!file) {
+          res.status = 404;
+          res.set_content("not found", "text/plain; charset=utf-8");
+          return;
+        }
+        res.set_header("Content-Security-Policy", kContentSecurityPolicy);
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(std::move(file->body), file->content_type);
+      });
+
   server_->Post(R"(/invoke/([^/]+))", [this](const httplib::Request& req,
-                                            httplib::Response& res) {
+                                             httplib::Response& res) {
     if (!ConstantTimeEquals(req.get_header_value(kTokenHeader), token_)) {
       Answer(res, 403, Json("forbidden"));
       return;
     }
     std::string name = req.matches[1];
-    Json args = req.body.empty()
-                    ? Json::object()
-                    : Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+    Json args = req.body.empty() ? Json::object()
+                                 : Json::parse(req.body, nullptr,
+                                               /*allow_exceptions=*/false);
     if (args.is_discarded()) {
-      Answer(res, 400, Json("the arguments of " + name + " are not valid JSON"));
+      Answer(res, 400,
+             Json("the arguments of " + name + " are not valid JSON"));
       return;
     }
     Result<Json> result = table_.Invoke(name, args);
@@ -140,13 +141,15 @@ std::string BridgeServer::Url() const {
 
 Result<std::optional<std::string>> BrowserShell::SaveDialog(
     const SaveDialogOptions&) {
-  if (!scripted_) return Error("the page asks for paths itself in browser mode");
+  if (!scripted_)
+    return Error("the page asks for paths itself in browser mode");
   return scripted_->Next();
 }
 
 Result<std::optional<std::string>> BrowserShell::OpenDialog(
     const OpenDialogOptions&) {
-  if (!scripted_) return Error("the page asks for paths itself in browser mode");
+  if (!scripted_)
+    return Error("the page asks for paths itself in browser mode");
   return scripted_->Next();
 }
 

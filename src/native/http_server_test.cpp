@@ -65,8 +65,8 @@ TEST_F(BridgeServerTest, AnswersResultsAndMessages) {
   EXPECT_EQ(failed->status, 400);
   EXPECT_EQ(failed->body, R"("no such thing")");
 
-  auto unknown = Post("/invoke/Touch", "{}",
-                      {{"X-Stickwise-Token", "secret-token"}});
+  auto unknown =
+      Post("/invoke/Touch", "{}", {{"X-Stickwise-Token", "secret-token"}});
   EXPECT_EQ(unknown->status, 400);
   EXPECT_EQ(unknown->body, R"("unknown command \"Touch\"")");
 
@@ -102,15 +102,15 @@ TEST_F(BridgeServerTest, RefusesCallsWithoutTheRightTokenHostOrOrigin) {
   }
   EXPECT_EQ(runs_, 0);
 
-  auto own_origin = Post("/invoke/touch", R"({"what":"x"})",
-                         {{"X-Stickwise-Token", "secret-token"},
-                          {"Origin", own}});
+  auto own_origin =
+      Post("/invoke/touch", R"({"what":"x"})",
+           {{"X-Stickwise-Token", "secret-token"}, {"Origin", own}});
   EXPECT_EQ(own_origin->status, 200);
-  auto localhost = Post(
-      "/invoke/touch", R"({"what":"x"})",
-      {{"X-Stickwise-Token", "secret-token"},
-       {"Host", "localhost:" + std::to_string(port_)},
-       {"Origin", "http://localhost:" + std::to_string(port_)}});
+  auto localhost =
+      Post("/invoke/touch", R"({"what":"x"})",
+           {{"X-Stickwise-Token", "secret-token"},
+            {"Host", "localhost:" + std::to_string(port_)},
+            {"Origin", "http://localhost:" + std::to_string(port_)}});
   EXPECT_EQ(localhost->status, 200);
   EXPECT_EQ(runs_, 2);
 }

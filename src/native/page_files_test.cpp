@@ -1,9 +1,9 @@
 #include "native/page_files.h"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <algorithm>
-#include <re2/re2.h>
 
 namespace stickwise {
 namespace {
@@ -18,8 +18,8 @@ TEST(PageFilesTest, RootAndIndexServeTheSamePage) {
 }
 
 TEST(PageFilesTest, UnknownPathsFail) {
-  for (const char* path : {"/nope.js", "/index.htm", "", "/assets/",
-                           "/../index.html"}) {
+  for (const char* path :
+       {"/nope.js", "/index.htm", "", "/assets/", "/../index.html"}) {
     EXPECT_FALSE(ServePageFile(path)) << path;
   }
 }
@@ -31,20 +31,28 @@ TEST(PageFilesTest, IndexHasTheShellThePageNeeds) {
   EXPECT_TRUE(RE2::PartialMatch(html, R"(<html lang="en">)"));
   EXPECT_TRUE(RE2::PartialMatch(html, R"(<meta charset="UTF-8")"));
   EXPECT_TRUE(RE2::PartialMatch(html, R"(<title>Stickwise</title>)"));
-  EXPECT_TRUE(RE2::PartialMatch(html, R"(<link rel="icon"[^>]*href="/favicon.svg")"));
-  EXPECT_TRUE(RE2::PartialMatch(html, R"(<meta name="viewport" content="width=device-width)"));
-  EXPECT_TRUE(RE2::PartialMatch(html, R"((?s)<body>\s*<div id="root"></div>\s*</body>)"));
+  EXPECT_TRUE(
+      RE2::PartialMatch(html, R"(<link rel="icon"[^>]*href="/favicon.svg")"));
+  EXPECT_TRUE(RE2::PartialMatch(
+      html, R"(<meta name="viewport" content="width=device-width)"));
+  EXPECT_TRUE(RE2::PartialMatch(
+      html, R"((?s)<body>\s*<div id="root"></div>\s*</body>)"));
   std::string rest = html;
   int scripts = 0, styles = 0;
   re2::StringPiece in(rest);
   std::string src;
-  while (RE2::FindAndConsume(&in, R"re(<script type="module"[^>]*src="(/assets/[^"]+\.js)")re", &src)) {
+  while (RE2::FindAndConsume(
+      &in, R"re(<script type="module"[^>]*src="(/assets/[^"]+\.js)")re",
+      &src)) {
     ++scripts;
     EXPECT_TRUE(ServePageFile(src)) << src;
-    EXPECT_EQ(ServePageFile(src)->content_type, "text/javascript; charset=utf-8");
+    EXPECT_EQ(ServePageFile(src)->content_type,
+              "text/javascript; charset=utf-8");
   }
   in = re2::StringPiece(rest);
-  while (RE2::FindAndConsume(&in, R"re(<link rel="stylesheet"[^>]*href="(/assets/[^"]+\.css)")re", &src)) {
+  while (RE2::FindAndConsume(
+      &in, R"re(<link rel="stylesheet"[^>]*href="(/assets/[^"]+\.css)")re",
+      &src)) {
     ++styles;
     EXPECT_EQ(ServePageFile(src)->content_type, "text/css; charset=utf-8");
   }
@@ -59,8 +67,7 @@ TEST(PageFilesTest, IconAndDevicePicturesAreEmbedded) {
         "/devices/Logitech-G-X56-stick-SIDE.png",
         "/devices/Logitech-G-X56-throttle-TOP.png",
         "/devices/Logitech-G-X56-throttle-side.png"}) {
-    EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end())
-        << path;
+    EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
   }
   EXPECT_EQ(ServePageFile("/favicon.svg")->content_type, "image/svg+xml");
   auto png = ServePageFile("/devices/Logitech-G-X56-stick-TOP.png");

@@ -61,13 +61,13 @@ Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(
   if (!parent.empty()) fs::create_directories(parent, ec);
   if (ec) return Error(parent.string() + ": " + ec.message());
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                               SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
+  int rc = sqlite3_open_v2(
+      file.c_str(), &db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+      nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = file + ": " + (db ? sqlite3_errmsg(db)
-                                             : sqlite3_errstr(rc));
+    std::string message =
+        file + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
     return Error(message);
   }

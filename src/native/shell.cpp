@@ -30,8 +30,8 @@ std::string Lower(std::string text) {
 // Reads XDG_DOWNLOAD_DIR="$HOME/..." from user-dirs.dirs.
 std::optional<std::string> XdgDownloadDir(const std::string& home) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  fs::path file = (config && *config) ? fs::path(config)
-                                      : fs::path(home) / ".config";
+  fs::path file =
+      (config && *config) ? fs::path(config) : fs::path(home) / ".config";
   std::ifstream in(file / "user-dirs.dirs");
   std::string line;
   const std::string kKey = "XDG_DOWNLOAD_DIR=";
@@ -67,7 +67,8 @@ bool IsOpenableUrl(const std::string& url) {
 
 std::string DownloadsFolder() {
   const char* home = std::getenv("HOME");
-  std::string base = (home && *home) ? home : fs::temp_directory_path().string();
+  std::string base =
+      (home && *home) ? home : fs::temp_directory_path().string();
   if (auto xdg = XdgDownloadDir(base)) return *xdg;
   return (fs::path(base) / "Downloads").string();
 }
@@ -91,8 +92,8 @@ Result<std::string> SaveDownload(const std::string& folder,
   }
   fs::path target = fs::path(folder) / file_name;
   for (int n = 2; fs::exists(fs::symlink_status(target)); ++n) {
-    target = fs::path(folder) /
-             (stem + " (" + std::to_string(n) + ")" + extension);
+    target =
+        fs::path(folder) / (stem + " (" + std::to_string(n) + ")" + extension);
   }
   std::ofstream out(target, std::ios::binary);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
@@ -109,15 +110,16 @@ Status LaunchUrlOpener(const std::string& url) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr,
                         const_cast<char* const*>(argv), environ);
-  if (rc != 0) return Error(std::string("cannot start xdg-open: ") +
-                            std::strerror(rc));
+  if (rc != 0)
+    return Error(std::string("cannot start xdg-open: ") + std::strerror(rc));
   // xdg-open hands the address over and exits; reap it so no zombie stays.
   int status = 0;
   waitpid(pid, &status, 0);
   return Ok();
 }
 
-ScriptedDialogs::ScriptedDialogs(std::vector<std::optional<std::string>> answers)
+ScriptedDialogs::ScriptedDialogs(
+    std::vector<std::optional<std::string>> answers)
     : answers_(std::move(answers)) {}
 
 Result<std::unique_ptr<ScriptedDialogs>> ScriptedDialogs::Load(

@@ -37,11 +37,16 @@ TEST(ShellUrlTest, OnlyWebMailAndPhoneAddressesOpen) {
     const char* url;
     bool openable;
   } cases[] = {
-      {"https://www.example.com/shop", true}, {"HTTP://x.y", true},
-      {"mailto:help@example.com", true},      {"tel:+4412345", true},
-      {"file:///etc/passwd", false},          {"javascript:alert(1)", false},
-      {"stickwise://app/", false},            {"", false},
-      {"https:", false},                      {"ftp://x", false},
+      {"https://www.example.com/shop", true},
+      {"HTTP://x.y", true},
+      {"mailto:help@example.com", true},
+      {"tel:+4412345", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"stickwise://app/", false},
+      {"", false},
+      {"https:", false},
+      {"ftp://x", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsOpenableUrl(c.url), c.openable) << c.url;
@@ -100,7 +105,8 @@ class FakeShell : public Shell {
     return std::optional<std::string>();
   }
   Status OpenUrl(const std::string& url) override {
-    if (!IsOpenableUrl(url)) return Error(url + " is not a web, mailto or tel address");
+    if (!IsOpenableUrl(url))
+      return Error(url + " is not a web, mailto or tel address");
     opened = url;
     return Ok();
   }
@@ -131,10 +137,11 @@ TEST(ShellCommandsTest, CommandsReachTheShell) {
   EXPECT_EQ(table.Invoke("shell.open_url", {{"url", "tel:1"}})->dump(), "null");
   EXPECT_EQ(table.Invoke("shell.open_url", {{"url", "file:///x"}}).error(),
             "file:///x is not a web, mailto or tel address");
-  EXPECT_EQ(table.Invoke("shell.download",
-                         {{"fileName", "a.lua"}, {"contents", "x"}})
-                ->dump(),
-            R"("/downloads/a.lua")");
+  EXPECT_EQ(
+      table
+          .Invoke("shell.download", {{"fileName", "a.lua"}, {"contents", "x"}})
+          ->dump(),
+      R"("/downloads/a.lua")");
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(AppTest, ScanProgressReachesWaiters) {
   App app(settings);
   CommandTable table;
   RegisterAppCommands(table, app);
-  Result<Json> started = table.Invoke("app.scan_folder", {{"root", root.string()}});
+  Result<Json> started =
+      table.Invoke("app.scan_folder", {{"root", root.string()}});
   ASSERT_TRUE(started) << started.error();
 
   std::set<int64_t> seen;

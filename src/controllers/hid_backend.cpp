@@ -1,0 +1,221 @@
+#include "controllers/hid_backend.h"
+
+#include <fcntl.h>
+#include <hidapi/hidapi.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace stickwise {
+namespace {
+
+// Owns one file descriptor.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The library's text for the last failure of `device` (null: of the library
+// itself).
+std::string LibraryError(hid_device* device) {
+  std::optional<std::string> text = WideToUtf8(hid_error(device));
+  if (!text || text->empty()) return "the HID library failed without a reason";
+  return *text;
+}
+
+// The report descriptor of a hidraw device: asked of the device node, or,
+// when that cannot be opened, read from its sysfs entry.
+Result<size_t> ReadHidrawDescriptor(const std::string& path,
+                                    std::span<uint8_t> buffer) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  int error = errno;
+  if (fd.get() >= 0) {
+    int size = 0;
+    if (::ioctl(fd.get(), HIDIOCGRDESCSIZE, &size) < 0) {
+      return Error("cannot get the report descriptor size of " + path + ": " +
+                   std::strerror(errno));
+    }
+    hidraw_report_descriptor descriptor{};
+    descriptor.size = static_cast<uint32_t>(
+        std::clamp(size, 0, static_cast<int>(sizeof descriptor.value)));
+    if (::ioctl(fd.get(), HIDIOCGRDESC, &descriptor) < 0) {
+      return Error("cannot get the report descriptor of " + path + ": " +
+                   std::strerror(errno));
+    }
+    const size_t n = std::min<size_t>(descriptor.size, buffer.size());
+    std::copy_n(descriptor.value, n, buffer.begin());
+    return n;
+  }
+  const std::filesystem::path sysfs =
+      std::filesystem::path("/sys/class/hidraw") /
+      std::filesystem::path(path).filename() / "device/report_descriptor";
+  std::ifstream in(sysfs, std::ios::binary);
+  if (!in) {
+    return Error("cannot open " + path +
+                 " to read its report descriptor: " + std::strerror(error));
+  }
+  in.read(reinterpret_cast<char*>(buffer.data()),
+          static_cast<std::streamsize>(buffer.size()));
+  return static_cast<size_t>(in.gcount());
+}
+
+class HidapiDevice final : public HidDevice {
+ public:
+  HidapiDevice(hid_device* device, std::string path)
+      : device_(device), path_(std::move(path)) {}
+  ~HidapiDevice() override { hid_close(device_); }
+  HidapiDevice(const HidapiDevice&) = delete;
+  HidapiDevice& operator=(const HidapiDevice&) = delete;
+
+  Status SetNonBlocking() override {
+    if (hid_set_nonblocking(device_, 1) < 0)
+      return Error(LibraryError(device_));
+    return Ok();
+  }
+
+  Result<size_t> Read(std::span<uint8_t> buffer) override {
+    int n = hid_read(device_, buffer.data(), buffer.size());
+    if (n < 0) return Error(LibraryError(device_));
+    return static_cast<size_t>(n);
+  }
+
+  Result<size_t> ReportDescriptor(std::span<uint8_t> buffer) override {
+    return ReadHidrawDescriptor(path_, buffer);
+  }
+
+ private:
+  hid_device* device_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::string ValidUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // Length and the allowed range of the second byte, which rules out
+    // overlong forms, surrogates and values above U+10FFFF.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    size_t j = i + 1;
+    if (length > 0) {
+      for (; j < i + length && j < bytes.size(); ++j) {
+        const auto c = static_cast<unsigned char>(bytes[j]);
+        if (c < (j == i + 1 ? low : 0x80) || c > (j == i + 1 ? high : 0xBF)) {
+          break;
+        }
+      }
+    }
+    if (length > 0 && j == i + length) {
+      out.append(bytes.substr(i, length));
+    } else {
+      out += "\xEF\xBF\xBD";  // one U+FFFD per maximal invalid part
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::optional<std::string> WideToUtf8(const wchar_t* text) {
+  if (text == nullptr) return std::nullopt;
+  std::string out;
+  for (const wchar_t* p = text; *p != L'\0'; ++p) {
+    const auto c = static_cast<char32_t>(*p);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+HidapiBackend::~HidapiBackend() {
+  if (initialised_) hid_exit();
+}
+
+Status HidapiBackend::Init() {
+  if (hid_init() < 0) return Error(LibraryError(nullptr));
+  initialised_ = true;
+  return Ok();
+}
+
+Result<std::vector<HidDeviceInfo>> HidapiBackend::Enumerate() {
+  // The library answers null both when nothing is attached and when it
+  // cannot look; with no way to tell the two apart, both list nothing.
+  std::unique_ptr<hid_device_info, void (*)(hid_device_info*)> first(
+      hid_enumerate(0, 0), hid_free_enumeration);
+  std::vector<HidDeviceInfo> devices;
+  for (const hid_device_info* d = first.get(); d != nullptr; d = d->next) {
+    HidDeviceInfo info;
+    info.vendor_id = d->vendor_id;
+    info.product_id = d->product_id;
+    info.product = WideToUtf8(d->product_string).value_or("");
+    info.manufacturer = WideToUtf8(d->manufacturer_string).value_or("");
+    info.path = ValidUtf8(d->path != nullptr ? d->path : "");
+    info.usage_page = d->usage_page;
+    info.usage = d->usage;
+    devices.push_back(std::move(info));
+  }
+  return devices;
+}
+
+Result<std::unique_ptr<HidDevice>> HidapiBackend::Open(
+    const std::string& path) {
+  hid_device* device = hid_open_path(path.c_str());
+  if (device == nullptr) return Error(LibraryError(nullptr));
+  return std::unique_ptr<HidDevice>(
+      std::make_unique<HidapiDevice>(device, path));
+}
+
+}  // namespace stickwise

@@ -1,0 +1,73 @@
+// One bindable command of a seat's command list, and the index of profile
+// keys by command name that stock profiles give. Shared by the command list
+// loader, the key derivation and the layout transfer.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/json.h"
+
+namespace stickwise {
+
+// Where a command's profile key came from. A command never changes its key
+// once it has one: later sources only fill commands that have none.
+enum class KeySource { kNone, kStock, kDerived, kUser };
+
+// "none", "stock", "derived", "user".
+std::string_view KeySourceName(KeySource source);
+
+struct Command {
+  // The display name as the simulator shows it. Unique per kind within a
+  // list: an axis and a key command may share a name.
+  std::string name;
+  // The simulator's categories in file order; never empty ("Uncategorised"
+  // when the file gives none).
+  std::vector<std::string> categories;
+  // The profile key ("d3001pnilu3002cd12vd1vpnilvu0", "a2001cdnil"), or none:
+  // such a command cannot be bound.
+  std::optional<std::string> key;
+  KeySource key_source = KeySource::kNone;
+  bool is_axis = false;
+
+  bool operator==(const Command&) const = default;
+
+  // {"name", "categories", "key" (null when none), "keySource", "isAxis"}.
+  Json ToJson() const;
+};
+
+// Profile keys by command name, as simulator-written profiles give them.
+struct KeyIndex {
+  std::map<std::string, std::string> keys;  // key commands
+  std::map<std::string, std::string> axes;  // axis commands
+
+  bool operator==(const KeyIndex&) const = default;
+};
+
+// One profile entry found by BuildKeyIndex: its key and its command name.
+struct KeyedName {
+  std::string key;
+  std::string name;
+};
+
+// The keyed entries of one profile text, in text order: every
+// ["KEY"] = { whose key begins with "d" and a digit, "dnil", or "a" and a
+// digit, with the first ["name"] = "..." that starts within 400 characters
+// (UTF-16 code units, as the simulator's own tools count) after the entry's
+// opening brace. An entry whose name stands further away (after a long list
+// of bindings) is not found; scanning goes on after each name found. Escaped
+// double quotes in names are unescaped. Never fails; linear in the text.
+std::vector<KeyedName> FindKeyedNames(std::string_view text);
+
+// The key index of profile texts, in order: keys beginning with "a" go to
+// `axes`, all others to `keys`; a name already present keeps its first key.
+KeyIndex BuildKeyIndex(const std::vector<std::string_view>& texts);
+
+// One map from name to key: `keys`, then `axes` (an axis key replaces a key
+// command's key of the same name).
+std::map<std::string, std::string> MergedKeys(const KeyIndex& index);
+
+}  // namespace stickwise

@@ -1,0 +1,345 @@
+#include "data/derivation.h"
+
+#include <set>
+#include <utility>
+
+#include "data/js_text.h"
+#include "data/line_fields.h"
+#include "data/lua_text.h"
+
+namespace stickwise {
+namespace {
+
+// ^[A-Za-z_][A-Za-z0-9_]*\.[A-Za-z0-9_]+$  -- a table entry.
+bool IsQualified(std::string_view symbol) {
+  LineScan s(symbol);
+  std::string_view table, entry;
+  return s.Ident(&table) && s.Char('.') && s.Word(&entry) && s.AtEnd();
+}
+
+std::string Part(std::optional<double> number) {
+  return number ? JsNumberString(*number) : "nil";
+}
+
+// A symbol's number and provenance; nullopt when unresolved.
+struct Resolved {
+  double number;
+  Provenance provenance;
+};
+
+std::optional<Resolved> Resolve(std::string_view symbol,
+                                const CommandSymbols& symbols) {
+  const auto& table = IsQualified(symbol) ? symbols.commands : symbols.globals;
+  auto it = table.find(symbol);
+  if (it == table.end()) return std::nullopt;
+  auto p = symbols.provenance.find(symbol);
+  // A number with no recorded provenance is not known to be stated.
+  Provenance provenance =
+      p != symbols.provenance.end() ? p->second : Provenance::kCounted;
+  return Resolved{it->second, provenance};
+}
+
+// value_down\s*=\s*(-?[\d.]+) and its kin: absent when missing or not a
+// number.
+std::optional<double> Value(std::string_view line, std::string_view field) {
+  auto literal = FindNumberField(line, field);
+  if (!literal) return std::nullopt;
+  return JsNumber(*literal);
+}
+
+// The validated derivations say so only for a seat whose derived keys met
+// no simulator-written key at all.
+bool Vouched(const std::string& module_id, const std::string& seat_id,
+             const DerivationCheck& seat_check) {
+  if (seat_check.safe || seat_check.agreed != 0 || seat_check.disagreed != 0) {
+    return false;
+  }
+  for (const auto& row : ValidatedDerivations()) {
+    if (row.module_id == module_id && row.seat_id == seat_id &&
+        row.disagreed == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const char kValidatedDerivationsNote[] =
+    "Each row was validated by hand against profiles written by the simulator "
+    "for a module that ships no stock profiles, and records its evidence.";
+
+const std::vector<ValidatedDerivation>& ValidatedDerivations() {
+  static const std::vector<ValidatedDerivation> rows = {
+      {"F-4E", "F-4E-Pilot", 20, 0, "2026-08-10",
+       "Derived keys compared with a joystick profile the simulator wrote for "
+       "the pilot's seat: 20 commands overlapped and all 20 agreed."},
+      {"F-4E", "F-4E-WSO", 5, 0, "2026-08-10",
+       "Derived keys compared with a joystick profile the simulator wrote for "
+       "the WSO's seat: 5 commands overlapped and all 5 agreed."},
+  };
+  return rows;
+}
+
+std::string_view VerdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kProven:
+      return "PROVEN";
+    case Verdict::kTrusted:
+      return "TRUSTED";
+    case Verdict::kRejected:
+      return "REJECTED";
+    case Verdict::kUnverified:
+      break;
+  }
+  return "UNVERIFIED";
+}
+
+Json DerivedKeys::ToJson() const {
+  // The names are unique (map keys), so the objects are filled in place:
+  // inserting by name would search the object each time.
+  Json::object_t names;
+  names.reserve(by_name.size());
+  for (const auto& [name, key] : by_name) names.emplace_back(name, key);
+  Json::object_t how;
+  how.reserve(provenance.size());
+  for (const auto& [name, p] : provenance) {
+    how.emplace_back(name, ProvenanceName(p));
+  }
+  // Room reserved so that adding a field never copies the big maps (see
+  // LoadedSeat::ToJson).
+  Json::object_t object;
+  object.reserve(3);
+  object.emplace_back("byName", std::move(names));
+  object.emplace_back("provenance", std::move(how));
+  object.emplace_back("allStated", all_stated);
+  return Json(std::move(object));
+}
+
+Json DerivationCheck::ToJson() const {
+  Json json = Json::object();
+  json["overlap"] = overlap;
+  json["agreed"] = agreed;
+  json["disagreed"] = disagreed;
+  json["verdict"] = VerdictName(verdict);
+  json["safe"] = safe;
+  return json;
+}
+
+Json DerivationReport::ToJson() const {
+  Json json = Json::object();
+  if (state == State::kNoSymbols) {
+    json["state"] = "no-symbols";
+    return json;
+  }
+  Json::object_t object;
+  object.reserve(3);
+  object.emplace_back("state", "checked");
+  object.emplace_back("check", check.ToJson());
+  object.emplace_back("derived", derived.ToJson());
+  return Json(std::move(object));
+}
+
+std::string AxisKey(double action, std::optional<double> device) {
+  return "a" + JsNumberString(action) + "cd" + Part(device);
+}
+
+std::string KeyCommandKey(std::optional<double> down,
+                          std::optional<double> pressed,
+                          std::optional<double> up,
+                          std::optional<double> device,
+                          std::optional<double> value_down,
+                          std::optional<double> value_pressed,
+                          std::optional<double> value_up) {
+  return "d" + Part(down) + "p" + Part(pressed) + "u" + Part(up) + "cd" +
+         Part(device) + "vd" + Part(value_down) + "vp" + Part(value_pressed) +
+         "vu" + Part(value_up);
+}
+
+std::optional<LineKey> DeriveLineKey(std::string_view line,
+                                     const CommandSymbols& symbols,
+                                     const DeviceNumbers& devices) {
+  std::optional<double> device;
+  if (auto name = FindDeviceField(line)) {
+    auto it = devices.find(*name);
+    if (it == devices.end()) return std::nullopt;
+    device = it->second;
+  }
+  if (auto action = FindSymbolField(line, "action")) {
+    auto resolved = Resolve(*action, symbols);
+    if (!resolved) return std::nullopt;
+    return LineKey{AxisKey(resolved->number, device), resolved->provenance};
+  }
+  std::optional<double> numbers[3];
+  constexpr std::string_view kFields[3] = {"down", "up", "pressed"};
+  bool any = false;
+  bool stated = true;
+  for (int i = 0; i < 3; ++i) {
+    auto symbol = FindSymbolField(line, kFields[i]);
+    if (!symbol) continue;
+    auto resolved = Resolve(*symbol, symbols);
+    if (!resolved) return std::nullopt;
+    any = true;
+    numbers[i] = resolved->number;
+    if (resolved->provenance != Provenance::kStated) stated = false;
+  }
+  if (!any) return std::nullopt;
+  std::string key = KeyCommandKey(
+      numbers[0], numbers[2], numbers[1], device, Value(line, "value_down"),
+      Value(line, "value_pressed"), Value(line, "value_up"));
+  return LineKey{std::move(key),
+                 stated ? Provenance::kStated : Provenance::kCounted};
+}
+
+DerivedKeys DeriveKeys(std::string_view text, const CommandSymbols& symbols,
+                       const DeviceNumbers& devices) {
+  DerivedKeys derived;
+  for (std::string_view raw : SplitLines(text)) {
+    std::string_view line = TrimJsSpace(raw);
+    if (line.empty() || line.substr(0, 2) == "--") continue;
+    auto name = FindNameField(line);
+    if (!name) continue;
+    auto key = DeriveLineKey(line, symbols, devices);
+    if (!key) continue;
+    std::string command = UnescapeSingleQuotes(*name);
+    derived.by_name[command] = std::move(key->key);
+    derived.provenance[command] = key->provenance;
+  }
+  derived.all_stated = !derived.by_name.empty();
+  for (const auto& [name, provenance] : derived.provenance) {
+    if (provenance != Provenance::kStated) derived.all_stated = false;
+  }
+  return derived;
+}
+
+DerivationCheck Compare(const std::map<std::string, std::string>& written,
+                        const DerivedKeys& derived, int threshold) {
+  DerivationCheck check;
+  for (const auto& [name, key] : written) {
+    auto it = derived.by_name.find(name);
+    if (it == derived.by_name.end()) continue;
+    ++check.overlap;
+    if (it->second == key) ++check.agreed;
+  }
+  check.disagreed = check.overlap - check.agreed;
+  if (check.disagreed > 0) {
+    check.verdict = Verdict::kRejected;
+  } else if (derived.all_stated) {
+    check.verdict = Verdict::kProven;
+  } else if (check.overlap >= threshold) {
+    check.verdict = Verdict::kTrusted;
+  } else {
+    check.verdict = Verdict::kUnverified;
+  }
+  check.safe =
+      check.verdict == Verdict::kProven || check.verdict == Verdict::kTrusted;
+  return check;
+}
+
+std::optional<DerivationCheck> BestFile(
+    const std::vector<std::map<std::string, std::string>>& files,
+    const DerivedKeys& derived) {
+  std::optional<DerivationCheck> best;
+  for (const auto& file : files) {
+    DerivationCheck check = Compare(file, derived);
+    if (check.overlap == 0 || check.disagreed != 0 || check.overlap < 8) {
+      continue;
+    }
+    if (!best || check.overlap > best->overlap) best = check;
+  }
+  if (best) {
+    best->verdict = derived.all_stated ? Verdict::kProven : Verdict::kTrusted;
+    best->safe = true;
+  }
+  return best;
+}
+
+std::vector<Command> ApplyDerivedKeys(std::vector<Command> commands,
+                                      const DerivedKeys& derived) {
+  for (Command& command : commands) {
+    if (command.key) continue;
+    auto it = derived.by_name.find(command.name);
+    if (it == derived.by_name.end() || it->second.empty()) continue;
+    bool axis_key = it->second[0] == 'a';
+    if (axis_key != command.is_axis) continue;
+    command.key = it->second;
+    command.key_source = KeySource::kDerived;
+  }
+  return commands;
+}
+
+Result<CheckedCommands> DeriveAndCheck(
+    const ModuleEntry& module, const std::string& seat_id,
+    std::string_view combined, const KeyIndex& seat_index,
+    const std::vector<std::string>& seat_profiles,
+    const SharedCommandNumbers& shared, std::vector<Command> commands) {
+  auto defs_text = module.command_defs->text();
+  if (!defs_text) return Error(defs_text.error());
+  CommandSymbols symbols = ParseCommandDefs(*defs_text);
+  // The module's own numbers win over the shared ones; a shared number is
+  // stated by definition.
+  for (const auto& [symbol, number] : shared) {
+    if (symbols.globals.emplace(symbol, number).second) {
+      symbols.provenance[symbol] = Provenance::kStated;
+    }
+  }
+  auto devices_text = module.devices->text();
+  if (!devices_text) return Error(devices_text.error());
+  DeviceNumbers devices = ParseDevices(*devices_text);
+
+  DerivedKeys derived = DeriveKeys(combined, symbols, devices);
+  DerivationCheck seat_check = Compare(MergedKeys(seat_index), derived, 10);
+
+  std::vector<std::map<std::string, std::string>> files;
+  for (const std::string& text : seat_profiles) {
+    files.push_back(MergedKeys(BuildKeyIndex({text})));
+  }
+  for (const auto& [other_id, other] : module.seats) {
+    if (other_id == seat_id) continue;
+    for (const SourceFile& profile : other.stock_profiles) {
+      auto text = profile.text();
+      if (!text) return Error(text.error());
+      files.push_back(MergedKeys(BuildKeyIndex({*text})));
+    }
+  }
+  std::optional<DerivationCheck> best = BestFile(files, derived);
+  bool vouched = Vouched(module.id, seat_id, seat_check);
+
+  CheckedCommands out;
+  out.report.state = DerivationReport::State::kChecked;
+  if (seat_check.safe) {
+    out.report.check = seat_check;
+  } else if (best) {
+    out.report.check = *best;
+  } else if (vouched) {
+    out.report.check = seat_check;
+    out.report.check.safe = true;
+  } else {
+    out.report.check = seat_check;
+  }
+  bool use = seat_check.safe || vouched || best.has_value();
+  out.commands = use ? ApplyDerivedKeys(std::move(commands), derived)
+                     : std::move(commands);
+  out.report.derived = std::move(derived);
+  return out;
+}
+
+Result<SharedCommandNumbers> CollectSharedCommandNumbers(
+    const std::vector<ModuleEntry>& modules) {
+  std::map<std::string, std::set<double>> seen;
+  for (const ModuleEntry& module : modules) {
+    if (!module.command_defs) continue;
+    auto text = module.command_defs->text();
+    if (!text) return Error(text.error());
+    for (const auto& [symbol, number] : ParseCommandGlobals(*text)) {
+      seen[symbol].insert(number);
+    }
+  }
+  SharedCommandNumbers shared;
+  for (const auto& [symbol, numbers] : seen) {
+    if (numbers.size() == 1) shared[symbol] = *numbers.begin();
+  }
+  return shared;
+}
+
+}  // namespace stickwise

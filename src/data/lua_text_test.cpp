@@ -1,0 +1,181 @@
+#include "data/lua_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace stickwise {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+TEST(LuaTextTest, MatchBrace) {
+  struct Case {
+    const char* text;
+    size_t open;
+    size_t want;
+  } cases[] = {
+      {"{}", 0, 1},
+      {"{ {a} {b} }", 0, 10},
+      {"x = { {a} }", 4, 10},
+      {"{ \"}\" }", 0, 6},        // brace inside a string
+      {"{ \"a\\\"}\" }", 0, 9},   // escaped quote keeps the string open
+      {"{ \"a\\\\\" } }", 0, 8},  // escaped backslash closes it
+      {"{ '}' }", 0, 3},          // single quotes are not strings
+      {"{ -- } \n }", 0, 5},      // nor are comments
+      {"{ {a}", 0, npos},         // text ends first
+      {"{ \"} ", 0, npos},        // string never closes
+      {"{ \"\\", 0, npos},        // backslash at the very end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchBrace(c.text, c.open), c.want) << c.text;
+  }
+}
+
+// The index answers exactly as a scan does: from braces inside strings (as
+// the whole text sees them), from sub-views, and at unmatched braces.
+TEST(LuaTextTest, BraceIndexAnswersAsMatchBrace) {
+  const char* texts[] = {
+      R"({ ["a"] = { ["b"] = "}{" }, "x ["c"] = {", ["d"] = { } })",
+      R"({ { } { { } )",
+      R"(} { ""{" } { ")",
+      R"({ ["k"] = 'q"{' } { } })",
+  };
+  for (std::string_view text : texts) {
+    BraceIndex index(text);
+    for (size_t start = 0; start < text.size(); ++start) {
+      for (size_t end = start; end <= text.size(); ++end) {
+        std::string_view view = text.substr(start, end - start);
+        for (size_t open = 0; open < view.size(); ++open) {
+          if (view[open] != '{') continue;
+          ASSERT_EQ(index.Match(view, open), MatchBrace(view, open))
+              << text << " view [" << start << ", " << end << ") at " << open;
+        }
+      }
+    }
+  }
+}
+
+TEST(LuaTextTest, NamedBlockTakesFirstOccurrenceWhereverItStands) {
+  std::string_view text =
+      R"({ ["outer"] = { ["added"] = { "nested" } }, ["added"] = { "top" } })";
+  EXPECT_EQ(NamedBlock(text, "added"), R"( "nested" )");
+  EXPECT_EQ(NamedBlock(text, "added", text.find(R"(}, ["added"])")),
+            R"( "top" )");
+  // The brace may stand anywhere after the name, even behind other fields.
+  EXPECT_EQ(NamedBlock(R"(["a"] = 1, ["b"] = {x})", "a"), "x");
+  EXPECT_EQ(NamedBlock(R"(["addedX"] = {x})", "added"), std::nullopt);
+  EXPECT_EQ(NamedBlock(R"(["added"] = nil)", "added"), std::nullopt);
+  EXPECT_EQ(NamedBlock(R"(["added"] = { {})", "added"), std::nullopt);
+}
+
+TEST(LuaTextTest, JavaScriptWhiteSpace) {
+  // No-break space, ideographic space, byte order mark, line separator.
+  EXPECT_EQ(TrimJsSpace("\xC2\xA0 a b\t\xE3\x80\x80"), "a b");
+  EXPECT_EQ(TrimJsSpace("\xEF\xBB\xBF"
+                        "a\xE2\x80\xA8"),
+            "a");
+  // Next line (U+0085) and zero-width space (U+200B) are not white space.
+  EXPECT_EQ(TrimJsSpace("\xC2\x85"
+                        "a\xE2\x80\x8B"),
+            "\xC2\x85"
+            "a\xE2\x80\x8B");
+  EXPECT_EQ(TrimJsSpace(" \t\n "), "");
+  EXPECT_EQ(JsLineTerminatorAt("a\xE2\x80\xA9", 1), 3u);
+  EXPECT_EQ(JsLineTerminatorAt("a\xE2\x80\xAF", 1),
+            0u);  // a space, no terminator
+  EXPECT_EQ(JsSpaceAt("a\xE2\x80\xAF", 1), 3u);
+}
+
+TEST(LuaTextTest, QuotedStrings) {
+  struct Case {
+    const char* value;
+    const char* want;
+  } cases[] = {
+      {"Pitch", R"("Pitch")"},
+      {"", R"("")"},
+      {R"(A/A "Ready" call)", R"("A/A \"Ready\" call")"},
+      // Escapes kept by the reader are written back as they stood.
+      {R"(a\\b)", R"("a\\b")"},
+      {R"(a\nb)", R"("a\nb")"},
+      {R"(x\\")", R"("x\\\"")"},
+      // A lone backslash before a quote or at the end would swallow the
+      // closing quote; it is doubled instead.
+      {R"(a\)", R"("a\\")"},
+      {R"(a\")", R"("a\\\"")"},
+      {R"(a\\\)", R"("a\\\\")"},
+      {"\xD0\x92\xD0\xB7", "\"\xD0\x92\xD0\xB7\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendLuaQuoted(&out, c.value);
+    EXPECT_EQ(out, c.want) << c.value;
+  }
+}
+
+TEST(LuaTextTest, NumbersAsTheSimulatorWritesThem) {
+  struct Case {
+    double value;
+    const char* want;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-2, "-2"},
+      {0.05, "0.05"},
+      {0.15, "0.15"},
+      {0.1, "0.1"},
+      {0.1 * 3, "0.3"},  // 0.30000000000000004
+      {0.333333333, "0.333333"},
+      {0.123456789, "0.123457"},
+      {-0.123456789, "-0.123457"},
+      {0.0000004, "0"},
+      {-0.0000001, "0"},
+      {0.0000005, "0"},  // the double lies just below the half
+      {0.000001, "0.000001"},
+      {0.9999996, "1"},
+      {99.9999996, "100"},
+      // An exact half rounds away from zero, on the exact binary value.
+      {0.5078125, "0.507813"},
+      {-0.5078125, "-0.507813"},
+      {123456.1234564, "123456.123456"},
+      {1e21, "1000000000000000000000"},
+      {std::numeric_limits<double>::quiet_NaN(), "0"},
+      {std::numeric_limits<double>::infinity(), "0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatLuaNumber(c.value), c.want) << c.value;
+  }
+}
+
+TEST(LuaTextTest, ParseDecimal) {
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+  } cases[] = {
+      {"0.05", 0.05},
+      {"-0.3", -0.3},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"-.5", -0.5},
+      {"1e-05", 1e-05},
+      {"2E+2", 200.0},
+      {"1e-400", 0.0},
+      {"1.2.3", std::nullopt},
+      {".", std::nullopt},
+      {"-", std::nullopt},
+      {"1e", std::nullopt},
+      {"1e400", std::nullopt},
+      {"+1", std::nullopt},
+      {"", std::nullopt},
+      {"0x10", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseDecimal(c.text), c.want) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace stickwise

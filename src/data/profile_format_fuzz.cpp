@@ -1,0 +1,119 @@
+// libFuzzer target for the profile reader and writer.
+//
+// Reading never crashes, and writing is stable: once a text has been read
+// and written, reading and writing it again gives the same text. The reader
+// takes the first occurrence of each field it looks for, wherever it stands,
+// and raw texts (axis filters, kept top-level blocks) are written back
+// verbatim in new places; so stability holds only when those raw texts hold
+// none of the field names the reader searches for. Inputs with such raw
+// texts are only read and written.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "data/lua_text.h"
+#include "data/profile_format.h"
+
+namespace stickwise {
+namespace {
+
+bool Holds(std::string_view text, std::initializer_list<const char*> fields) {
+  for (const char* field : fields) {
+    if (text.find(field) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Raw texts that a re-read could mistake for the profile's own fields.
+bool RawTextsAreInert(const DeviceDiff& diff) {
+  for (const DiffEntry& entry : diff.entries) {
+    for (const auto* list : {&entry.added, &entry.changed, &entry.removed}) {
+      for (const Binding& binding : *list) {
+        if (binding.filter_raw &&
+            Holds(*binding.filter_raw,
+                  {"[\"key\"]", "[\"name\"]", "[\"reformers\"]", "[\"added\"]",
+                   "[\"changed\"]", "[\"removed\"]", "[\"keyDiffs\"]",
+                   "[\"axisDiffs\"]"})) {
+          return false;
+        }
+      }
+    }
+  }
+  for (const ProfileBlock& block : diff.other_blocks) {
+    if (Holds(block.body, {"[\"keyDiffs\"]", "[\"axisDiffs\"]"})) return false;
+  }
+  return true;
+}
+
+std::string Write(const DeviceDiff& diff) {
+  return WriteProfile(diff.entries, diff.other_blocks);
+}
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+}  // namespace stickwise
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace stickwise;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string_view file_name = text.substr(0, text.find('\n'));
+  if (file_name.size() > 200) file_name = file_name.substr(0, 200);
+
+  // The reader's brace index answers as a plain scan does (checked on the
+  // first braces, from the start and from a view that cuts the text).
+  BraceIndex index(text);
+  std::string_view cut = text.substr(0, text.size() - text.size() / 3);
+  for (size_t open = text.find('{'), seen = 0;
+       open != std::string_view::npos && seen < 64;
+       open = text.find('{', open + 1), ++seen) {
+    Check(index.Match(text, open) == MatchBrace(text, open));
+    if (open < cut.size()) {
+      Check(index.Match(cut, open) == MatchBrace(cut, open));
+    }
+  }
+
+  DeviceDiff diff = ReadProfile(text, DeviceFileNameOf(file_name));
+  std::string once = Write(diff);
+
+  // Every raw filter reads, draws, and writes from its values stably (the
+  // numbers are rounded once, then stay).
+  DeviceDiff tuned = diff;
+  for (DiffEntry& entry : tuned.entries) {
+    for (auto* list : {&entry.added, &entry.changed, &entry.removed}) {
+      for (Binding& binding : *list) {
+        if (!binding.filter_raw) continue;
+        binding.filter = ReadAxisFilter(*binding.filter_raw);
+        for (const CurvePoint& point :
+             SampleResponseCurve(*binding.filter, 9)) {
+          Check(point.input >= -1 && point.input <= 1);
+        }
+      }
+    }
+  }
+  std::string tuned_once = Write(tuned);
+  DeviceDiff tuned_again = ReadProfile(tuned_once, "x");
+  for (DiffEntry& entry : tuned_again.entries) {
+    for (auto* list : {&entry.added, &entry.changed, &entry.removed}) {
+      for (Binding& binding : *list) {
+        if (binding.filter_raw) {
+          binding.filter = ReadAxisFilter(*binding.filter_raw);
+        }
+      }
+    }
+  }
+
+  // JSON carries every field unchanged.
+  Result<DeviceDiff> from_json = FromJson<DeviceDiff>(ToJson(diff));
+  Check(from_json.ok() && *from_json == diff);
+
+  if (!RawTextsAreInert(diff)) return 0;
+  Check(Write(ReadProfile(once, "x")) == once);
+  if (RawTextsAreInert(tuned_again)) Check(Write(tuned_again) == tuned_once);
+  return 0;
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Smoke test of the desktop window: opens it under a virtual X server, waits
+# until the page's first bridge call has been answered, and keeps a
+# screenshot of the window showing the page in out/screenshots/window.png.
+#
+# Usage: tests/gui/smoke.sh BUILD_DIR
+#
+# Sanitizer builds: GTK and WebKit keep memory until exit by design, so leak
+# checking is turned off (ASAN_OPTIONS=detect_leaks=0); every other
+# AddressSanitizer and UBSan check stays on.
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+build_dir=$(cd "$1" && pwd)
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+program="$build_dir/stickwise"
+if [[ ! -x "$program" ]]; then
+  echo "smoke: $program is not built" >&2
+  exit 2
+fi
+
+shots="$repo/out/screenshots"
+screenshot="$shots/window.png"
+mkdir -p "$shots"
+rm -f "$screenshot"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/data" "$work/home"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+status=0
+# A home of its own: the run leaves nothing in the user's folders.
+HOME="$work/home" STICKWISE_SCREENSHOT="$screenshot" \
+  timeout 60 xvfb-run -a -s '-screen 0 1600x1100x24' \
+  "$program" --smoke-test --data-dir "$work/data" \
+  >"$work/stdout" 2>"$work/stderr" || status=$?
+
+fail() {
+  echo "smoke: FAILED: $1" >&2
+  echo "--- stdout" >&2
+  cat "$work/stdout" >&2
+  echo "--- stderr" >&2
+  cat "$work/stderr" >&2
+  exit 1
+}
+
+if [[ $status -eq 124 ]]; then
+  fail "the window did not quit within 60 s"
+elif [[ $status -ne 0 ]]; then
+  fail "the program exited with status $status"
+fi
+grep -q '^bridge ok:' "$work/stdout" || fail "no bridge call was answered"
+[[ -s "$screenshot" ]] || fail "no screenshot was written"
+
+grep '^bridge ok:' "$work/stdout"
+echo "smoke: ok; screenshot in ${screenshot#"$repo"/}"
