@@ -15,6 +15,7 @@
 #include "data/catalogue_cli.h"
 #include "data/commands_cli.h"
 #include "data/profile_cli.h"
+#include "matching/transfer_cli.h"
 #include "native/dispatch.h"
 #include "native/hid_commands.h"
 #include "native/http_server.h"
@@ -39,6 +40,8 @@ constexpr const char* kUsage =
     "       stickwise catalogue FOLDER...\n"
     "       stickwise commands FOLDER... --module ID [--seat ID]\n"
     "       stickwise profile read FILE | write | roundtrip FILE\n"
+    "       stickwise transfer --profile FILE FOLDER... --module ID "
+    "[--seat ID] [--apply]\n"
     "\n"
     "With no subcommand Stickwise opens its window; `serve` shows the same\n"
     "program in your browser. `invoke` runs one bridge command and prints\n"
@@ -188,6 +191,7 @@ int RunWindowCommand(int argc, char** argv,
   WindowOptions window;
   window.script_dialogs_file = options->script_dialogs;
   window.smoke_test = options->smoke_test;
+  window.on_closed = [&app] { app.Close(); };
   return RunDesktopWindow(argc, argv, table, window);
 #else
   // The window lives in a sibling program so that this one never loads GTK.
@@ -229,6 +233,7 @@ int Main(int argc, char** argv) {
   if (command == "invoke") return RunInvoke(rest);
   if (command == "catalogue") return CatalogueCli(rest, std::cout, std::cerr);
   if (command == "commands") return CommandsCli(rest, std::cout, std::cerr);
+  if (command == "transfer") return TransferCli(rest, std::cout, std::cerr);
   if (command == "profile") {
     return ProfileCli(rest, std::cin, std::cout, std::cerr);
   }

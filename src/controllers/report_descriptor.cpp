@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 namespace stickwise {
 namespace {
@@ -248,7 +249,7 @@ class FieldReader {
  public:
   explicit FieldReader(std::span<const uint8_t> data) : data_(data) {
     if (data.size() <= kFastSize) {
-      std::memcpy(padded_, data.data(), data.size());
+      if (!data.empty()) std::memcpy(padded_, data.data(), data.size());
       std::memset(padded_ + data.size(), 0, 8);
       fast_ = true;
     }
@@ -289,13 +290,30 @@ constexpr const char* kHatDirections[8][2] = {
     {"_U", nullptr}, {"_U", "_R"}, {"_R", nullptr}, {"_R", "_D"},
     {"_D", nullptr}, {"_D", "_L"}, {"_L", nullptr}, {"_L", "_U"}};
 
-void TurnOn(ControlState& state, std::string_view name) {
-  for (const std::string& on : state.buttons) {
-    if (on == name) return;
+// Enters buttons and hat directions into a state, each name once. A report
+// lights a few; a long list (a hostile descriptor can make thousands) is
+// checked through a set rather than by searching.
+class ButtonWriter {
+ public:
+  explicit ButtonWriter(ControlState& state) : state_(state) {}
+
+  void TurnOn(std::string_view name) {
+    std::vector<std::string>& on = state_.buttons;
+    if (on.size() < kSearchLimit) {
+      if (std::find(on.begin(), on.end(), name) != on.end()) return;
+    } else {
+      if (seen_.empty()) seen_.insert(on.begin(), on.end());
+      if (!seen_.emplace(name).second) return;
+    }
+    if (on.capacity() == 0) on.reserve(8);
+    on.emplace_back(name);
   }
-  if (state.buttons.capacity() == 0) state.buttons.reserve(8);
-  state.buttons.emplace_back(name);
-}
+
+ private:
+  static constexpr size_t kSearchLimit = 32;
+  ControlState& state_;
+  std::unordered_set<std::string> seen_;
+};
 
 // The index of an axis name among the eight the parser gives, or -1.
 int AxisSlot(std::string_view name) {
@@ -381,6 +399,7 @@ std::optional<double> ControlState::Axis(std::string_view name) const {
 ControlState DecodeReport(const ReportPlan& plan,
                           std::span<const uint8_t> data) {
   ControlState state;
+  ButtonWriter buttons(state);
   AxisWriter axes(state);
   const FieldReader reader(data);
   for (const ReportField& field : plan.fields) {
@@ -388,7 +407,7 @@ ControlState DecodeReport(const ReportPlan& plan,
     const uint64_t bits = reader.Read(field.bit, size);
     switch (field.kind) {
       case FieldKind::kButton:
-        if (bits != 0) TurnOn(state, field.name);
+        if (bits != 0) buttons.TurnOn(field.name);
         break;
       case FieldKind::kHat: {
         // Position from the logical minimum, or nothing when centred.
@@ -407,7 +426,7 @@ ControlState DecodeReport(const ReportPlan& plan,
           step = bits - static_cast<uint64_t>(field.logical_min);
         }
         for (const char* suffix : kHatDirections[step % 8]) {
-          if (suffix != nullptr) TurnOn(state, field.name + suffix);
+          if (suffix != nullptr) buttons.TurnOn(field.name + suffix);
         }
         break;
       }

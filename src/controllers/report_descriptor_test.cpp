@@ -385,6 +385,14 @@ TEST(ReportDescriptorTest, RepeatedButtonIsOnOnce) {
                         kInput}),
                    {0x07}),
             "JOY_BTN4 |");
+  // Also among many buttons that are on at once.
+  ControlState state = DecodeRawReport(
+      ParseReportDescriptor(Cat({ButtonBlock(1, 40), Usage(5), Usage(40),
+                                 Usage(41), Count(3), kInput})),
+      Bytes(6, 0xFF));
+  ASSERT_EQ(state.buttons.size(), 41u);
+  EXPECT_EQ(state.buttons[0], "JOY_BTN1");
+  EXPECT_EQ(state.buttons[40], "JOY_BTN41");
 }
 
 struct HatCase {

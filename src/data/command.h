@@ -56,10 +56,11 @@ struct KeyedName {
 // The keyed entries of one profile text, in text order: every
 // ["KEY"] = { whose key begins with "d" and a digit, "dnil", or "a" and a
 // digit, with the first ["name"] = "..." that starts within 400 characters
-// (UTF-16 code units, as the simulator's own tools count) after the entry's
-// opening brace. An entry whose name stands further away (after a long list
-// of bindings) is not found; scanning goes on after each name found. Escaped
-// double quotes in names are unescaped. Never fails; linear in the text.
+// (counted in UTF-16 code units: a character beyond U+FFFF counts twice)
+// after the entry's opening brace. An entry whose name stands further away
+// (after a long list of bindings) is not found; scanning goes on after each
+// name found. Escaped double quotes in names are unescaped. Never fails; linear
+// in the text.
 std::vector<KeyedName> FindKeyedNames(std::string_view text);
 
 // The key index of profile texts, in order: keys beginning with "a" go to

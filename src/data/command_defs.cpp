@@ -11,54 +11,72 @@ namespace stickwise {
 namespace {
 
 // The rules below are matched by hand (LineScan); each comment gives the
-// regular expression it implements.
+// regular expression it implements. Every rule begins with \s* and an
+// identifier, so that beginning is read once per line (LineHead).
 
-// ^\s*(?:local\s+)?  -- the optional "local" cannot be followed by the rest
-// when it is absent (the rest never starts with "local"), so taking it when
-// present is the only way the rest can match.
-LineScan LineStart(std::string_view line) {
-  LineScan s(line);
+struct LineHead {
+  // ^\s*([A-Za-z_][A-Za-z0-9_]*): empty when the line has no identifier.
+  std::string_view name;
+  // The scan after name\s*=\s*, when the line goes on that way.
+  std::optional<LineScan> value;
+  // ^\s*(?:local\s+)?(word)\s*=\s*: the word and the scan after it. The
+  // optional "local" cannot be skipped when present (the word would then be
+  // "local" itself, which no rule wants), so it is taken when followed by
+  // white space and a word.
+  std::string_view keyword;
+  std::optional<LineScan> keyword_value;
+};
+
+std::optional<LineScan> AfterAssignment(LineScan s) {
+  if (!s.Space().Char('=')) return std::nullopt;
   s.Space();
-  LineScan local = s;
-  if (local.Lit("local") && local.Spaces()) return local;
   return s;
 }
 
-// ^\s*(?:local\s+)?start_command\s*=\s*(\d+)
-std::optional<std::string_view> StartCommand(std::string_view line) {
-  LineScan s = LineStart(line);
-  std::string_view digits;
-  if (s.Lit("start_command") && s.Space().Char('=') &&
-      s.Space().Digits(&digits)) {
-    return digits;
+LineHead ReadHead(std::string_view line) {
+  LineHead head;
+  LineScan s(line);
+  if (!s.Space().Ident(&head.name)) return head;
+  head.value = AfterAssignment(s);
+  if (head.name != "local") {
+    head.keyword = head.name;
+    head.keyword_value = head.value;
+    return head;
   }
-  return std::nullopt;
+  LineScan t = s;
+  if (t.Spaces() && t.Ident(&head.keyword)) {
+    head.keyword_value = AfterAssignment(t);
+  }
+  return head;
 }
 
-// ^\s*(?:local\s+)?count\s*=\s*(?:start_command|count)\b
-bool CountReset(std::string_view line) {
-  LineScan s = LineStart(line);
-  if (!s.Lit("count") || !s.Space().Char('=')) return false;
-  s.Space();
-  return (s.Lit("start_command") || s.Lit("count")) && s.WordEnd();
+// ^\s*(?:local\s+)?start_command\s*=\s*(\d+)
+std::optional<std::string_view> StartCommand(const LineHead& head) {
+  std::string_view digits;
+  if (head.keyword != "start_command" || !head.keyword_value) {
+    return std::nullopt;
+  }
+  LineScan s = *head.keyword_value;
+  if (!s.Digits(&digits)) return std::nullopt;
+  return digits;
 }
 
-// ^\s*([A-Za-z_][A-Za-z0-9_]*)\s*=  -- the start of the entry rules.
-std::optional<std::string_view> EntryStart(LineScan& s) {
-  std::string_view name;
-  if (!s.Space().Ident(&name) || !s.Space().Char('=')) return std::nullopt;
-  s.Space();
-  return name;
+// ^\s*(?:local\s+)?count\s*=\s*(?:start_command|count)\b  -- an identifier
+// read whole ends at a word boundary.
+bool CountReset(const LineHead& head) {
+  if (head.keyword != "count" || !head.keyword_value) return false;
+  LineScan s = *head.keyword_value;
+  std::string_view word;
+  return s.Ident(&word) && (word == "start_command" || word == "count");
 }
 
 // ^\s*([A-Za-z_][A-Za-z0-9_]*)\s*=\s*(\{)?\s*$
-std::optional<std::string_view> TableOpen(std::string_view line) {
-  LineScan s(line);
-  auto name = EntryStart(s);
-  if (!name) return std::nullopt;
+std::optional<std::string_view> TableOpen(const LineHead& head) {
+  if (!head.value) return std::nullopt;
+  LineScan s = *head.value;
   s.Char('{');
   if (!s.Space().AtEnd()) return std::nullopt;
-  return name;
+  return head.name;
 }
 
 struct Entry {
@@ -67,49 +85,49 @@ struct Entry {
 };
 
 // ^\s*([A-Za-z_][A-Za-z0-9_]*)\s*=\s*start_command\s*\+\s*(\d+)
-std::optional<Entry> OffsetEntry(std::string_view line) {
-  LineScan s(line);
-  auto name = EntryStart(s);
+std::optional<Entry> OffsetEntry(const LineHead& head) {
+  if (!head.value) return std::nullopt;
+  LineScan s = *head.value;
   std::string_view digits;
-  if (!name || !s.Lit("start_command") || !s.Space().Char('+') ||
+  if (!s.Lit("start_command") || !s.Space().Char('+') ||
       !s.Space().Digits(&digits)) {
     return std::nullopt;
   }
-  return Entry{*name, digits};
+  return Entry{head.name, digits};
 }
 
 // ^\s*([A-Za-z_][A-Za-z0-9_]*)\s*=\s*counter\(\)
-std::optional<std::string_view> CounterEntry(std::string_view line) {
-  LineScan s(line);
-  auto name = EntryStart(s);
-  if (!name || !s.Lit("counter()")) return std::nullopt;
-  return name;
+std::optional<std::string_view> CounterEntry(const LineHead& head) {
+  if (!head.value) return std::nullopt;
+  LineScan s = *head.value;
+  if (!s.Lit("counter()")) return std::nullopt;
+  return head.name;
 }
 
 // ^\s*([A-Za-z_][A-Za-z0-9_]*)\s*=\s*(\d+)\s*[,;]  (with `separators` ",;")
 // ^([A-Za-z_][A-Za-z0-9_]*)\s*=\s*(\d+)\s*,       (on a trimmed line, ",")
-std::optional<Entry> NumberEntry(std::string_view line,
+std::optional<Entry> NumberEntry(const LineHead& head,
                                  std::string_view separators) {
-  LineScan s(line);
-  auto name = EntryStart(s);
+  if (!head.value) return std::nullopt;
+  LineScan s = *head.value;
   std::string_view digits;
-  if (!name || !s.Digits(&digits)) return std::nullopt;
+  if (!s.Digits(&digits)) return std::nullopt;
   s.Space();
   if (s.AtEnd() || separators.find(s.rest()[0]) == std::string_view::npos) {
     return std::nullopt;
   }
-  return Entry{*name, digits};
+  return Entry{head.name, digits};
 }
 
 // ^([A-Za-z_][A-Za-z0-9_]*)\s*=\s*reset_counter\(\s*(\d+)?\s*\)
-std::optional<Entry> ResetEntry(std::string_view line) {
-  LineScan s(line);
-  auto name = EntryStart(s);
-  if (!name || !s.Lit("reset_counter(")) return std::nullopt;
+std::optional<Entry> ResetEntry(const LineHead& head) {
+  if (!head.value) return std::nullopt;
+  LineScan s = *head.value;
+  if (!s.Lit("reset_counter(")) return std::nullopt;
   std::string_view digits;
   s.Space().Digits(&digits);  // optional: empty when absent
   if (!s.Space().Char(')')) return std::nullopt;
-  return Entry{*name, digits};
+  return Entry{head.name, digits};
 }
 
 // ^\s*local\s+count\s*=\s*(\d+)
@@ -165,30 +183,32 @@ CommandSymbols ParseTableForm(std::string_view text, bool globals_only) {
   std::string table;
   for (std::string_view line : SplitLines(text)) {
     if (!MayAssign(line)) continue;
-    if (auto digits = StartCommand(line)) {
+    LineHead head = ReadHead(line);
+    if (head.name.empty()) continue;  // every rule needs an identifier
+    if (auto digits = StartCommand(head)) {
       start = Digits(*digits);
       counter = start;
       continue;
     }
-    if (CountReset(line)) {
+    if (CountReset(head)) {
       if (line.find("start_command") != std::string_view::npos) {
         counter = start;
       }
       continue;
     }
-    if (auto name = TableOpen(line)) {
+    if (auto name = TableOpen(head)) {
       table = std::string(*name);
       continue;
     }
     if (!table.empty()) {
-      if (auto entry = OffsetEntry(line)) {
+      if (auto entry = OffsetEntry(head)) {
         if (globals_only) continue;
         std::string symbol = table + "." + std::string(entry->name);
         symbols.commands[symbol] = start + Digits(entry->digits);
         symbols.provenance[symbol] = Provenance::kStated;
         continue;
       }
-      if (auto name = CounterEntry(line)) {
+      if (auto name = CounterEntry(head)) {
         counter += 1;
         if (globals_only) continue;
         std::string symbol = table + "." + std::string(*name);
@@ -197,7 +217,7 @@ CommandSymbols ParseTableForm(std::string_view text, bool globals_only) {
         continue;
       }
     }
-    if (auto entry = NumberEntry(line, ",;")) {
+    if (auto entry = NumberEntry(head, ",;")) {
       std::string symbol = "iCommand" + std::string(entry->name);
       symbols.globals[symbol] = Digits(entry->digits);
       symbols.provenance[symbol] = Provenance::kStated;
@@ -219,15 +239,16 @@ CommandSymbols ParseCounterResetForm(std::string_view text) {
   for (std::string_view raw : SplitLines(text)) {
     std::string_view line = TrimJsSpace(raw);
     if (line.empty() || line.substr(0, 2) == "--") continue;
-    // The line is trimmed, so the leading \s* of the shared matchers takes
-    // nothing and they match from the line's start as ^ does.
-    if (auto entry = ResetEntry(line)) {
+    // The line is trimmed, so the leading \s* of the line head takes
+    // nothing and the rules match from the line's start as ^ does.
+    LineHead head = ReadHead(line);
+    if (auto entry = ResetEntry(head)) {
       counter = entry->digits.empty() ? 3001 : Digits(entry->digits);
       record(entry->name, counter, Provenance::kStated);
-    } else if (auto name = CounterEntry(line)) {
+    } else if (auto name = CounterEntry(head)) {
       counter += 1;
       record(*name, counter, Provenance::kCounted);
-    } else if (auto entry = NumberEntry(line, ",")) {
+    } else if (auto entry = NumberEntry(head, ",")) {
       record(entry->name, Digits(entry->digits), Provenance::kStated);
     }
   }

@@ -145,9 +145,8 @@ TEST(KeyIndexTest, TheNameMustStartWithin400CharactersOfTheBrace) {
   };
   EXPECT_EQ(FindKeyedNames(entry(std::string(400, ' '))).size(), 1u);
   EXPECT_THAT(FindKeyedNames(entry(std::string(401, ' '))), IsEmpty());
-  // Characters count, not bytes: 200 two-byte letters are 200 characters,
-  // and a character beyond U+FFFF counts twice, as the simulator's tools
-  // count it.
+  // Characters count, not bytes: 400 two-byte letters are 400 characters,
+  // and a character beyond U+FFFF counts twice (two UTF-16 code units).
   std::string e_acute;
   for (int i = 0; i < 400; ++i) e_acute += "\xC3\xA9";
   EXPECT_EQ(FindKeyedNames(entry(e_acute)).size(), 1u);

@@ -140,6 +140,77 @@ Json Counts(const std::vector<Command>& commands) {
   return counts;
 }
 
+// The seat's JSON (LoadedSeat::ToJson) followed by "counts", written
+// straight from the seat: building the JSON tree of a thousand commands
+// first cost more than loading them.
+void AppendSeatJson(std::string* out, const LoadedSeat& seat) {
+  out->append("{\"aircraft\":");
+  AppendCompactJson(out, JsonOf(seat.aircraft));
+  out->append(",\"seat\":");
+  AppendJsonString(out, seat.seat);
+  out->append(",\"commands\":[");
+  for (size_t i = 0; i < seat.commands.size(); ++i) {
+    const Command& command = seat.commands[i];
+    out->append(i == 0 ? "{\"name\":" : ",{\"name\":");
+    AppendJsonString(out, command.name);
+    out->append(",\"categories\":[");
+    for (size_t c = 0; c < command.categories.size(); ++c) {
+      if (c > 0) out->push_back(',');
+      AppendJsonString(out, command.categories[c]);
+    }
+    out->append("],\"key\":");
+    if (command.key) {
+      AppendJsonString(out, *command.key);
+    } else {
+      out->append("null");
+    }
+    out->append(",\"keySource\":");
+    AppendJsonString(out, KeySourceName(command.key_source));
+    out->append(command.is_axis ? ",\"isAxis\":true}" : ",\"isAxis\":false}");
+  }
+  out->append("],\"categories\":[");
+  for (size_t c = 0; c < seat.categories.size(); ++c) {
+    if (c > 0) out->push_back(',');
+    AppendJsonString(out, seat.categories[c]);
+  }
+  out->append("],\"derivation\":");
+  const DerivationReport& report = seat.derivation;
+  if (report.state == DerivationReport::State::kNoSymbols) {
+    AppendCompactJson(out, report.ToJson());
+  } else {
+    out->append("{\"state\":\"checked\",\"check\":");
+    AppendCompactJson(out, report.check.ToJson());
+    out->append(",\"derived\":{\"byName\":{");
+    bool first = true;
+    for (const auto& [name, key] : report.derived.by_name) {
+      if (!first) out->push_back(',');
+      first = false;
+      AppendJsonString(out, name);
+      out->push_back(':');
+      AppendJsonString(out, key);
+    }
+    out->append("},\"provenance\":{");
+    first = true;
+    for (const auto& [name, provenance] : report.derived.provenance) {
+      if (!first) out->push_back(',');
+      first = false;
+      AppendJsonString(out, name);
+      out->push_back(':');
+      AppendJsonString(out, ProvenanceName(provenance));
+    }
+    out->append(report.derived.all_stated ? "},\"allStated\":true}}"
+                                          : "},\"allStated\":false}}");
+  }
+  out->append(",\"stockLayouts\":[");
+  for (size_t l = 0; l < seat.stock_layouts.size(); ++l) {
+    if (l > 0) out->push_back(',');
+    AppendCompactJson(out, seat.stock_layouts[l].ToJson());
+  }
+  out->append("],\"counts\":");
+  AppendCompactJson(out, Counts(seat.commands));
+  out->push_back('}');
+}
+
 }  // namespace
 
 int CommandsCli(const std::vector<std::string>& args, std::ostream& out,
@@ -187,17 +258,9 @@ int CommandsCli(const std::vector<std::string>& args, std::ostream& out,
 
   // The seat's fields moved into a new object with room for "counts"
   // (adding to the full object would copy its values).
-  Json seat_json = loaded->ToJson();
-  auto& fields = seat_json.get_ref<Json::object_t&>();
-  Json::object_t object;
-  object.reserve(fields.size() + 1);
-  for (auto& [name, value] : fields)
-    object.emplace_back(name, std::move(value));
-  object.emplace_back("counts", Counts(loaded->commands));
-  Json json(std::move(object));
   std::string text;
   text.reserve(1 << 19);
-  AppendCompactJson(&text, json);
+  AppendSeatJson(&text, *loaded);
   text.push_back('\n');
   out << text;
   return out ? 0 : Fail(err, "cannot write the output");

@@ -141,7 +141,12 @@ Json DerivationReport::ToJson() const {
 }
 
 std::string AxisKey(double action, std::optional<double> device) {
-  return "a" + JsNumberString(action) + "cd" + Part(device);
+  std::string key = "a";
+  key.reserve(16);
+  key += JsNumberString(action);
+  key += "cd";
+  key += Part(device);
+  return key;
 }
 
 std::string KeyCommandKey(std::optional<double> down,
@@ -151,9 +156,17 @@ std::string KeyCommandKey(std::optional<double> down,
                           std::optional<double> value_down,
                           std::optional<double> value_pressed,
                           std::optional<double> value_up) {
-  return "d" + Part(down) + "p" + Part(pressed) + "u" + Part(up) + "cd" +
-         Part(device) + "vd" + Part(value_down) + "vp" + Part(value_pressed) +
-         "vu" + Part(value_up);
+  std::string key;
+  key.reserve(48);
+  const std::pair<const char*, std::optional<double>> parts[] = {
+      {"d", down},     {"p", pressed},     {"u", up},
+      {"cd", device},  {"vd", value_down}, {"vp", value_pressed},
+      {"vu", value_up}};
+  for (const auto& [label, number] : parts) {
+    key += label;
+    key += Part(number);
+  }
+  return key;
 }
 
 std::optional<LineKey> DeriveLineKey(std::string_view line,
@@ -305,6 +318,8 @@ Result<CheckedCommands> DeriveAndCheck(
   std::optional<DerivationCheck> best = BestFile(files, derived);
   bool vouched = Vouched(module.id, seat_id, seat_check);
 
+  // When both a clean file and the validated list would allow the keys,
+  // the report shows the file: it is evidence from this installation.
   CheckedCommands out;
   out.report.state = DerivationReport::State::kChecked;
   if (seat_check.safe) {

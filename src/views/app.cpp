@@ -41,8 +41,17 @@ uint64_t App::version() const {
 uint64_t App::WaitForChange(uint64_t since_version,
                             std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return version_ > since_version; });
+  changed_.wait_for(lock, timeout,
+                    [&] { return closed_ || version_ > since_version; });
   return version_;
+}
+
+void App::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  changed_.notify_all();
 }
 
 Json App::State() const {

@@ -52,6 +52,10 @@ class App {
   // to finish first). Progress is published every 400 files and at the end.
   void StartScan(const std::string& root);
 
+  // Wakes every waiter at once and makes later waits answer immediately:
+  // called when the window closes, so no long poll holds up the exit.
+  void Close();
+
   SettingsStore& settings() { return settings_; }
 
  protected:
@@ -71,6 +75,7 @@ class App {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   uint64_t version_ = 1;
+  bool closed_ = false;
   std::optional<ScanProgress> scan_;
   std::thread scan_thread_;
 };

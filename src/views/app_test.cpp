@@ -25,6 +25,21 @@ TEST(AppTest, WaitAnswersAtOnceWhenBehindAndTimesOutWhenCurrent) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(30));
 }
 
+TEST(AppTest, CloseReleasesWaitersAtOnce) {
+  MemorySettingsStore settings;
+  App app(settings);
+  uint64_t now = app.version();
+  std::thread closer([&] {
+    std::this_thread::sleep_for(milliseconds(20));
+    app.Close();
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(app.WaitForChange(now, milliseconds(20000)), now);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(10000));
+  closer.join();
+  EXPECT_EQ(app.WaitForChange(now, milliseconds(20000)), now);
+}
+
 // A walk started from the page publishes its progress as versions: every
 // 400 files, then once at the end, and a waiter sees each change.
 TEST(AppTest, ScanProgressReachesWaiters) {
