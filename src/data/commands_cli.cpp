@@ -213,6 +213,32 @@ void AppendSeatJson(std::string* out, const LoadedSeat& seat) {
 
 }  // namespace
 
+Result<LoadedSeat> LoadSeatFromFolders(const std::vector<std::string>& folders,
+                                       const std::string& module_id,
+                                       std::optional<std::string> seat_id) {
+  std::vector<SourceFile> files;
+  for (const std::string& folder : folders) {
+    auto scanned = ScanInstallation(folder, nullptr);
+    if (!scanned) return Error(scanned.error());
+    files.insert(files.end(), scanned->begin(), scanned->end());
+  }
+  Catalogue catalogue = BuildCatalogue(files);
+  const ModuleEntry* module = catalogue.Find(module_id);
+  if (module == nullptr) {
+    return Error("no module " + module_id + " in the folders given");
+  }
+  if (!seat_id) {
+    std::vector<std::string> ids;
+    for (const auto& [id, seat] : module->seats) ids.push_back(id);
+    seat_id = DefaultSeat(ids).value_or("");
+  }
+  // As the window does: the shared numbers when they can be collected,
+  // none when a read fails.
+  auto numbers = CollectSharedCommandNumbers(catalogue.modules);
+  return LoadSeat(*module, *seat_id, catalogue.shared,
+                  numbers ? *numbers : SharedCommandNumbers{});
+}
+
 int CommandsCli(const std::vector<std::string>& args, std::ostream& out,
                 std::ostream& err) {
   std::vector<std::string> folders;
@@ -233,27 +259,7 @@ int CommandsCli(const std::vector<std::string>& args, std::ostream& out,
   if (!module_id)
     return Fail(err, "--module is missing (" + std::string(kUsage) + ")");
 
-  std::vector<SourceFile> files;
-  for (const std::string& folder : folders) {
-    auto scanned = ScanInstallation(folder, nullptr);
-    if (!scanned) return Fail(err, scanned.error());
-    files.insert(files.end(), scanned->begin(), scanned->end());
-  }
-  Catalogue catalogue = BuildCatalogue(files);
-  const ModuleEntry* module = catalogue.Find(*module_id);
-  if (module == nullptr) {
-    return Fail(err, "no module " + *module_id + " in the folders given");
-  }
-  if (!seat_id) {
-    std::vector<std::string> ids;
-    for (const auto& [id, seat] : module->seats) ids.push_back(id);
-    seat_id = DefaultSeat(ids).value_or("");
-  }
-  // As the window does: the shared numbers when they can be collected,
-  // none when a read fails.
-  auto numbers = CollectSharedCommandNumbers(catalogue.modules);
-  auto loaded = LoadSeat(*module, *seat_id, catalogue.shared,
-                         numbers ? *numbers : SharedCommandNumbers{});
+  auto loaded = LoadSeatFromFolders(folders, *module_id, seat_id);
   if (!loaded) return Fail(err, loaded.error());
 
   // The seat's fields moved into a new object with room for "counts"

@@ -17,10 +17,22 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/command_loader.h"
+#include "native/result.h"
+
 namespace stickwise {
+
+// Scans `folders` in order, builds one catalogue and loads the seat as the
+// window does (the default seat when `seat_id` is empty; the shared command
+// numbers when they can be collected). Failure: the scan's message, "no
+// module ID in the folders given", or the loader's message.
+Result<LoadedSeat> LoadSeatFromFolders(const std::vector<std::string>& folders,
+                                       const std::string& module_id,
+                                       std::optional<std::string> seat_id);
 
 int CommandsCli(const std::vector<std::string>& args, std::ostream& out,
                 std::ostream& err);

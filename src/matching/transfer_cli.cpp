@@ -7,6 +7,7 @@
 
 #include "data/catalogue.h"
 #include "data/command_loader.h"
+#include "data/commands_cli.h"
 #include "data/derivation.h"
 #include "data/profile_format.h"
 #include "matching/command_map.h"
@@ -24,31 +25,6 @@ constexpr const char* kUsage =
 int Fail(std::ostream& err, const std::string& message) {
   err << "stickwise transfer: " << message << "\n";
   return 2;
-}
-
-// The seat's command list, loaded as the window loads it.
-Result<LoadedSeat> LoadSeatFromFolders(const std::vector<std::string>& folders,
-                                       const std::string& module_id,
-                                       std::optional<std::string> seat_id) {
-  std::vector<SourceFile> files;
-  for (const std::string& folder : folders) {
-    auto scanned = ScanInstallation(folder, nullptr);
-    if (!scanned) return Error(scanned.error());
-    files.insert(files.end(), scanned->begin(), scanned->end());
-  }
-  Catalogue catalogue = BuildCatalogue(files);
-  const ModuleEntry* module = catalogue.Find(module_id);
-  if (module == nullptr) {
-    return Error("no module " + module_id + " in the folders given");
-  }
-  if (!seat_id) {
-    std::vector<std::string> ids;
-    for (const auto& [id, seat] : module->seats) ids.push_back(id);
-    seat_id = DefaultSeat(ids).value_or("");
-  }
-  auto numbers = CollectSharedCommandNumbers(catalogue.modules);
-  return LoadSeat(*module, *seat_id, catalogue.shared,
-                  numbers ? *numbers : SharedCommandNumbers{});
 }
 
 }  // namespace

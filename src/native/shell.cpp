@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "native/dispatch.h"
+#include "native/input_folders.h"
 
 extern char** environ;
 
@@ -45,12 +46,6 @@ std::optional<std::string> XdgDownloadDir(const std::string& home) {
     if (!value.empty() && value.front() == '/') return value;
   }
   return std::nullopt;
-}
-
-bool IsPlainFileName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos &&
-         name.find("..") == std::string::npos;
 }
 
 Json ToJson(const std::optional<std::string>& path) {
