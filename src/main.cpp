@@ -15,7 +15,11 @@
 #include "data/catalogue_cli.h"
 #include "data/commands_cli.h"
 #include "data/profile_cli.h"
+#include "data/saved_games.h"
+#include "data/settings_recovery.h"
+#include "data/settings_records.h"
 #include "matching/transfer_cli.h"
+#include "native/demo_install.h"
 #include "native/dispatch.h"
 #include "native/hid_commands.h"
 #include "native/http_server.h"
@@ -23,6 +27,7 @@
 #include "native/settings_store.h"
 #include "native/shell.h"
 #include "views/app.h"
+#include "views/save_commands.h"
 
 #ifdef STICKWISE_HAVE_GTK
 #include "native/gtk_shell.h"
@@ -33,9 +38,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: stickwise [--data-dir DIR] [--script-dialogs FILE] "
-    "[--demo-controller]\n"
+    "[--saved-games DIR] [--demo-controller] [--demo]\n"
     "       stickwise serve [--port N] [--no-browser] [--data-dir DIR] "
-    "[--script-dialogs FILE] [--demo-controller]\n"
+    "[--script-dialogs FILE] [--saved-games DIR] [--demo-controller]\n"
+    "             [--demo]\n"
     "       stickwise invoke NAME [JSON-ARGUMENTS]\n"
     "       stickwise catalogue FOLDER...\n"
     "       stickwise commands FOLDER... --module ID [--seat ID]\n"
@@ -53,11 +59,16 @@ constexpr const char* kUsage =
 struct Options {
   std::optional<std::string> data_dir;
   std::optional<std::string> script_dialogs;
+  // The Saved Games folder to use when no installation names one.
+  std::optional<std::string> saved_games;
   std::optional<int> port;
   bool open_browser = true;
   bool smoke_test = false;
   // Plugs a simulated X-56 stick and throttle in beside the real controllers.
   bool demo_controller = false;
+  // Opens the demo installation that ships with the program.
+  bool demo = false;
+  std::optional<std::string> demo_path;
   std::vector<std::string> rest;
 };
 
@@ -78,6 +89,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       auto v = value("a file");
       if (!v) return Error(v.error());
       options.script_dialogs = *v;
+    } else if (arg == "--saved-games") {
+      auto v = value("a folder");
+      if (!v) return Error(v.error());
+      options.saved_games = *v;
     } else if (arg == "--port") {
       auto v = value("a port number");
       if (!v) return Error(v.error());
@@ -93,6 +108,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.smoke_test = true;
     } else if (arg == "--demo-controller") {
       options.demo_controller = true;
+    } else if (arg == "--demo") {
+      options.demo = true;
     } else if (arg.rfind("--", 0) == 0) {
       return Error("unknown option " + arg);
     } else {
@@ -102,20 +119,46 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-std::unique_ptr<SettingsStore> OpenSettings(const Options& options) {
+// --demo: the demo installation with the simulated X-56 and a data folder
+// of its own (unless --data-dir names one).
+Status PrepareDemo(Options& options) {
+  if (!options.demo) return Ok();
+  options.demo_path =
+      FindDemoInstallation(ExecutableDir(), STICKWISE_SOURCE_DIR);
+  if (!options.demo_path) {
+    return Error("the demo installation is missing: it belongs in a folder "
+                 "named demo beside the program");
+  }
+  options.demo_controller = true;
+  if (!options.data_dir) options.data_dir = DemoDataDir(DefaultDataDir());
+  return Ok();
+}
+
+// Hands the window the Saved Games lookups and, with --demo, opens the demo.
+void StartWindow(App& app, SavedGamesLocator& saved_games,
+                 const Options& options) {
+  app.SetSavedGamesLocator(&saved_games);
+  if (options.demo_path) app.OpenDemo(*options.demo_path);
+}
+
+// A damaged settings database is moved aside; the warning is shown once.
+OpenedSettings OpenSettings(const Options& options) {
   std::string dir = options.data_dir ? *options.data_dir : DefaultDataDir();
-  auto store = SqliteSettingsStore::Open(SettingsFileIn(dir));
-  if (store) return std::move(store).value();
-  std::cerr << "stickwise: settings cannot be stored this run: "
-            << store.error() << "\n";
-  return std::make_unique<MemorySettingsStore>();
+  OpenedSettings opened =
+      OpenSettingsWithRecovery(SettingsFileIn(dir), NowMillis());
+  if (opened.warning) std::cerr << "stickwise: " << *opened.warning << "\n";
+  return opened;
 }
 
 void RegisterCoreCommands(CommandTable& table, App& app,
                           const Platform& platform,
-                          ControllerAccess& controllers) {
+                          ControllerAccess& controllers,
+                          const SavedGamesLocator& saved_games,
+                          std::optional<std::string> settings_warning) {
   RegisterFileCommands(table, platform);
-  controllers.RegisterCommands(table);
+  RegisterSaveCommands(table, app.settings(), saved_games,
+                       std::move(settings_warning));
+  controllers.RegisterCommands(table, app.settings());
   RegisterAppCommands(table, app);
 }
 
@@ -140,7 +183,9 @@ int RunInvoke(const std::vector<std::string>& args) {
   ControllerAccess controllers(/*demo_controller=*/false);
   CommandTable table;
   Platform platform = SystemPlatform();
-  RegisterCoreCommands(table, app, platform, controllers);
+  SavedGamesLocator saved_games(platform, std::nullopt);
+  RegisterCoreCommands(table, app, platform, controllers, saved_games,
+                       std::nullopt);
   BrowserShell shell(nullptr);
   RegisterShellCommands(table, shell);
   Result<Json> result = table.Invoke(args[0], call_args);
@@ -154,18 +199,22 @@ int RunServeCommand(const std::vector<std::string>& args) {
   auto options = ParseOptions(args);
   if (!options) return Fail(options.error());
   if (!options->rest.empty()) return Fail("unexpected " + options->rest[0]);
+  if (Status demo = PrepareDemo(*options); !demo) return Fail(demo.error());
   std::unique_ptr<ScriptedDialogs> scripted;
   if (options->script_dialogs) {
     auto loaded = ScriptedDialogs::Load(*options->script_dialogs);
     if (!loaded) return Fail(loaded.error());
     scripted = std::move(loaded).value();
   }
-  auto settings = OpenSettings(*options);
-  App app(*settings);
+  OpenedSettings settings = OpenSettings(*options);
+  App app(*settings.store);
   ControllerAccess controllers(options->demo_controller);
   CommandTable table;
   Platform platform = SystemPlatform();
-  RegisterCoreCommands(table, app, platform, controllers);
+  SavedGamesLocator saved_games(platform, options->saved_games);
+  RegisterCoreCommands(table, app, platform, controllers, saved_games,
+                       std::move(settings.warning));
+  StartWindow(app, saved_games, *options);
   BrowserShell shell(std::move(scripted));
   RegisterShellCommands(table, shell);
   ServeOptions serve;
@@ -181,13 +230,17 @@ int RunWindowCommand(int argc, char** argv,
   if (!options->rest.empty()) {
     return Fail("unknown subcommand " + options->rest[0] + "\n" + kUsage);
   }
+  if (Status demo = PrepareDemo(*options); !demo) return Fail(demo.error());
 #ifdef STICKWISE_HAVE_GTK
-  auto settings = OpenSettings(*options);
-  App app(*settings);
+  OpenedSettings settings = OpenSettings(*options);
+  App app(*settings.store);
   ControllerAccess controllers(options->demo_controller);
   CommandTable table;
   Platform platform = SystemPlatform();
-  RegisterCoreCommands(table, app, platform, controllers);
+  SavedGamesLocator saved_games(platform, options->saved_games);
+  RegisterCoreCommands(table, app, platform, controllers, saved_games,
+                       std::move(settings.warning));
+  StartWindow(app, saved_games, *options);
   WindowOptions window;
   window.script_dialogs_file = options->script_dialogs;
   window.smoke_test = options->smoke_test;

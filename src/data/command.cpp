@@ -8,28 +8,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsContinuation(std::string_view text, size_t i) {
-  return i < text.size() &&
-         (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-}
-
-// The character at `i`: its length in bytes and in UTF-16 code units. A
-// byte that starts no valid sequence counts as one character.
-void CharAt(std::string_view text, size_t i, size_t* bytes, int* units) {
-  auto c = static_cast<unsigned char>(text[i]);
-  size_t length = c < 0x80   ? 1
-                  : c < 0xC2 ? 0
-                  : c < 0xE0 ? 2
-                  : c < 0xF0 ? 3
-                  : c < 0xF5 ? 4
-                             : 0;
-  for (size_t k = 1; k < length; ++k) {
-    if (!IsContinuation(text, i + k)) length = 0;
-  }
-  *bytes = length == 0 ? 1 : length;
-  *units = length == 4 ? 2 : 1;
-}
-
 // Matches ["name"]\s*=\s*"((?:[^"\\]|\\.)*)" at `i`: the name's raw text
 // and the offset after its closing quote.
 bool NameFieldAt(std::string_view text, size_t i, std::string_view* raw,
@@ -73,8 +51,6 @@ std::string UnescapeDoubleQuotes(std::string_view raw) {
   return out;
 }
 
-constexpr int kNameWindow = 400;
-
 }  // namespace
 
 std::vector<KeyedName> FindKeyedNames(std::string_view text) {
@@ -99,10 +75,13 @@ std::vector<KeyedName> FindKeyedNames(std::string_view text) {
     if (k >= text.size() || text[k] != '=') continue;
     k = SkipJsSpace(text, k + 1);
     if (k >= text.size() || text[k] != '{') continue;
-    // The nearest name field that starts within the window after the brace.
-    size_t p = k + 1;
-    int units = 0;
-    while (p <= text.size()) {
+    // The first name field inside the entry's braces, however long the
+    // binding and filter lists written before it. An entry whose braces do
+    // not close (a cut-off file) is searched to the end of the text.
+    size_t close = MatchBrace(text, k);
+    size_t limit = close == std::string_view::npos ? text.size() : close;
+    for (size_t p = text.find("[\"name\"]", k + 1); p < limit;
+         p = text.find("[\"name\"]", p + 1)) {
       std::string_view raw;
       size_t end = 0;
       if (NameFieldAt(text, p, &raw, &end)) {
@@ -111,13 +90,6 @@ std::vector<KeyedName> FindKeyedNames(std::string_view text) {
         pos = end;
         break;
       }
-      if (p == text.size()) break;
-      size_t bytes = 0;
-      int char_units = 0;
-      CharAt(text, p, &bytes, &char_units);
-      if (units + char_units > kNameWindow) break;
-      units += char_units;
-      p += bytes;
     }
   }
   return found;

@@ -55,12 +55,11 @@ struct KeyedName {
 
 // The keyed entries of one profile text, in text order: every
 // ["KEY"] = { whose key begins with "d" and a digit, "dnil", or "a" and a
-// digit, with the first ["name"] = "..." that starts within 400 characters
-// (counted in UTF-16 code units: a character beyond U+FFFF counts twice)
-// after the entry's opening brace. An entry whose name stands further away
-// (after a long list of bindings) is not found; scanning goes on after each
-// name found. Escaped double quotes in names are unescaped. Never fails; linear
-// in the text.
+// digit, with the first ["name"] = "..." inside the entry's braces (matched
+// as the profile reader matches them, so long binding or filter lists
+// written before the name do not hide it; an entry whose braces never close
+// is searched to the end of the text). Scanning goes on after each name
+// found. Escaped double quotes in names are unescaped. Never fails.
 std::vector<KeyedName> FindKeyedNames(std::string_view text);
 
 // The key index of profile texts, in order: keys beginning with "a" go to

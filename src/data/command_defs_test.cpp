@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace stickwise {
 namespace {
@@ -38,13 +41,17 @@ TEST(CommandDefsTest, TableFormCountsFromTheStartAndStatesOffsets) {
   EXPECT_EQ(symbols.globals, (SymbolMap<double>{{"iCommandPlaneGear", 68},
                                                 {"iCommandPlaneFonar", 71}}));
   EXPECT_EQ(symbols.commands,
-            (SymbolMap<double>{{"device_commands.Button_1", 3001},
+            (SymbolMap<double>{{"Keys.PlaneGear", 68},
+                               {"Keys.PlaneFonar", 71},
+                               {"device_commands.Button_1", 3001},
                                {"device_commands.Button_2", 3002},
                                {"device_commands.Fixed", 3042},
                                {"ufc_commands.Key1", 3001}}));
   EXPECT_EQ(symbols.provenance,
             (SymbolMap<Provenance>{{"iCommandPlaneGear", kStated},
                                    {"iCommandPlaneFonar", kStated},
+                                   {"Keys.PlaneGear", kStated},
+                                   {"Keys.PlaneFonar", kStated},
                                    {"device_commands.Button_1", kCounted},
                                    {"device_commands.Button_2", kCounted},
                                    {"device_commands.Fixed", kStated},
@@ -58,18 +65,20 @@ TEST(CommandDefsTest, TableFormStartNumberAndLaterAssignments) {
       "t = {\n"
       " A = counter();\n"
       " A = start_command + 5;\n"
-      " B = 12,\n"  // a plain number inside a table is a global
+      " B = 12,\n"  // a number inside a table: the entry and a global
       "}\n"
       "counter_outside = counter()\n");
   EXPECT_EQ(symbols.commands,
-            (SymbolMap<double>{{"t.A", 10105}, {"t.counter_outside", 10102}}));
+            (SymbolMap<double>{{"t.A", 10105},
+                               {"t.B", 12},
+                               {"t.counter_outside", 10102}}));
   EXPECT_EQ(symbols.provenance.at("t.A"), kStated);
   EXPECT_EQ(symbols.globals, (SymbolMap<double>{{"iCommandB", 12}}));
 }
 
 TEST(CommandDefsTest, TableFormIgnoresLinesOfOtherShapes) {
-  // Without a table, entries are not read; numbers without a separator and
-  // loops are not either.
+  // Without a table, entries are not read; numbers without a separator are
+  // helpers, not globals; a loop written on one line is not read.
   CommandSymbols symbols = ParseCommandDefs(
       "X = counter()\n"
       "Y = start_command + 1\n"
@@ -78,6 +87,114 @@ TEST(CommandDefsTest, TableFormIgnoresLinesOfOtherShapes) {
       "for i = 1,70 do device_commands[\"B\"..i] = counter() end\n");
   EXPECT_TRUE(symbols.commands.empty());
   EXPECT_TRUE(symbols.globals.empty());
+}
+
+// The shapes real modules write, beyond one entry per line.
+TEST(CommandDefsTest, TableFormEvaluatesTheSmallNumericPatternsOfRealFiles) {
+  constexpr char kCounter[] =
+      "start_command = 3000\n"
+      "local count = 0\n"
+      "local function counter()\n"
+      "\tcount = count + 1\n"
+      "\treturn count\n"
+      "end\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::map<std::string, std::pair<double, Provenance>> expected;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"names already prefixed in a Keys table are not prefixed again",
+       "Keys = {\n\tiCommandPlaneWheelBrakeOn\t= 74,\n\tPlaneGear = 68,\n}\n",
+       {{"iCommandPlaneWheelBrakeOn", {74, kStated}},
+        {"iCommandPlaneGear", {68, kStated}},
+        {"Keys.iCommandPlaneWheelBrakeOn", {74, kStated}}},
+       {"iCommandiCommandPlaneWheelBrakeOn"}},
+      {"a loop of counter() calls, and the counter goes on after it",
+       std::string(kCounter) +
+           "count = start_command\ndevice_commands = {}\n"
+           "for cmd_num = 1,3 do\n"
+           "\tdevice_commands[\"Button_\"..cmd_num] = counter()\nend\n"
+           "mfd_commands[\"GAIN_UP\"] \t= counter();\n"
+           "t = {\n\tAfter = counter();\n}\n",
+       {{"device_commands.Button_1", {3001, kCounted}},
+        {"device_commands.Button_3", {3003, kCounted}},
+        {"mfd_commands.GAIN_UP", {3004, kCounted}},
+        {"t.After", {3005, kCounted}}},
+       {"device_commands.Button_4"}},
+      {"a loop of stated numbers and a helper built on its entries",
+       "start_command   = 3000\ndevice_commands = {}\n"
+       "for cmd_num = 1,70 do\n"
+       "\tdevice_commands[\"Button_\"..cmd_num] = start_command + cmd_num\n"
+       "end\n"
+       "cb_start_cmd = device_commands.Button_21\n"
+       "cb_end_cmd = cb_start_cmd + 63\n"
+       "cb = {\n\tFirst = cb_start_cmd + 1,\n\tLast = cb_end_cmd,\n}\n",
+       {{"device_commands.Button_70", {3070, kStated}},
+        {"cb.First", {3022, kStated}},
+        {"cb.Last", {3084, kStated}}},
+       {}},
+      {"a local of the loop shared by two tables",
+       std::string(kCounter) +
+           "count = start_command\nMDI_commands = {}\nAMPCD_commands = {}\n"
+           "for PB_num = 1, 2 do\n\tlocal PB_command = counter()\n"
+           "\tMDI_commands[\"MDI_PB_\"..PB_num] = PB_command\n"
+           "\tAMPCD_commands[\"AMPCD_PB_\" .. PB_num] = PB_command\nend\n",
+       {{"MDI_commands.MDI_PB_1", {3001, kCounted}},
+        {"AMPCD_commands.AMPCD_PB_2", {3002, kCounted}}},
+       {}},
+      {"the counter set to a stated number or an offset",
+       std::string(kCounter) +
+           "count = start_command + 10\na = {\n\tX = counter(),\n}\n"
+           "count = 10000\nb = {\n\tY = counter(),\n}\n",
+       {{"a.X", {3011, kCounted}}, {"b.Y", {10001, kCounted}}},
+       {}},
+      {"a helper counter whose first value is its start",
+       "start_custom_command   = 6000\n"
+       "local __count_custom = start_custom_command-1\n"
+       "local function __custom_counter()\n"
+       "\t__count_custom = __count_custom + 1\n"
+       "\treturn __count_custom\nend\n"
+       "Keys =\n{\n\tPickle = 350,\n\tFirst = __custom_counter(),\n"
+       "\tSecond = __custom_counter(), -- comment\n}\n",
+       {{"Keys.Pickle", {350, kStated}},
+        {"Keys.First", {6000, kCounted}},
+        {"Keys.Second", {6001, kCounted}}},
+       {}},
+      {"block comments are skipped",
+       std::string(kCounter) +
+           "count = start_command\nt = {\n\tA = counter();\n"
+           "\t--[[ B = counter();\n\tC = counter(); ]]--\n"
+           "\tD = counter();\n}\n",
+       {{"t.A", {3001, kCounted}}, {"t.D", {3002, kCounted}}},
+       {"t.B", "t.C"}},
+      {"a loop of another shape leaves the counter unknown until reset",
+       std::string(kCounter) +
+           "count = start_command\nt = {}\nfor k, v in pairs(x) do\n"
+           "\tt[k] = counter()\nend\n"
+           "u = {\n\tLost = counter();\n}\n"
+           "count = start_command\nv = {\n\tFound = counter();\n}\n",
+       {{"v.Found", {3001, kCounted}}},
+       {"u.Lost"}},
+  };
+  for (const Case& c : cases) {
+    CommandSymbols symbols = ParseCommandDefs(c.text);
+    for (const auto& [symbol, value] : c.expected) {
+      const auto& map =
+          symbol.find('.') == std::string::npos ? symbols.globals
+                                                : symbols.commands;
+      auto it = map.find(symbol);
+      ASSERT_NE(it, map.end()) << c.what << ": " << symbol;
+      EXPECT_EQ(it->second, value.first) << c.what << ": " << symbol;
+      EXPECT_EQ(symbols.provenance.at(symbol), value.second)
+          << c.what << ": " << symbol;
+    }
+    for (const std::string& symbol : c.absent) {
+      EXPECT_EQ(symbols.commands.count(symbol) + symbols.globals.count(symbol),
+                0u)
+          << c.what << ": " << symbol;
+    }
+  }
 }
 
 TEST(CommandDefsTest, CounterResetFormRecordsDeviceCommandsFirstWins) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "data/lua_text.h"
 #include "data/templates.h"
 #include "native/install_files.h"
+#include "native/platform.h"
 
 namespace stickwise {
 namespace {
@@ -84,6 +86,266 @@ std::string_view LastSegment(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// ---- Included files ----------------------------------------------------
+//
+// A seat's default.lua pulls in other files with external_profile(...). The
+// argument is a path: a literal relative to the installation
+// ("Config/Input/Aircrafts/common_joystick_binding.lua"), or one built from
+// `folder`, which the simulator sets to the seat's joystick folder in every
+// file it reads for the seat (included files too), often through a local:
+//   local f14input = folder.."../../../Input/"
+//   external_profile(f14input.."F-14B/joystick/default.lua")
+
+constexpr int kMaxIncludeDepth = 8;
+
+// A path expression's value: text, and whether it begins at `folder`.
+struct PathValue {
+  bool from_folder = false;
+  std::string text;
+};
+
+// The terms of `expr` split at ".." outside quoted strings, trimmed.
+std::vector<std::string_view> ConcatTerms(std::string_view expr) {
+  std::vector<std::string_view> terms;
+  size_t start = 0;
+  char quote = 0;
+  for (size_t i = 0; i < expr.size(); ++i) {
+    char c = expr[i];
+    if (quote != 0) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '.' && i + 1 < expr.size() && expr[i + 1] == '.') {
+      terms.push_back(TrimJsSpace(expr.substr(start, i - start)));
+      start = i + 2;
+      ++i;
+    }
+  }
+  terms.push_back(TrimJsSpace(expr.substr(start)));
+  return terms;
+}
+
+bool IsIdentifier(std::string_view text) {
+  LineScan s(text);
+  std::string_view ident;
+  return s.Ident(&ident) && s.AtEnd();
+}
+
+// Evaluates a concatenation of string literals, `folder` and string locals
+// already evaluated. `folder` (or a local built from it) may only come
+// first. Nullopt for anything else (a call, a number, an unknown name).
+std::optional<PathValue> EvaluatePath(
+    std::string_view expr, const std::map<std::string, PathValue>& locals) {
+  PathValue value;
+  bool first = true;
+  for (std::string_view term : ConcatTerms(expr)) {
+    if (term.size() >= 2 && (term[0] == '"' || term[0] == '\'') &&
+        term.back() == term[0]) {
+      std::string_view body = term.substr(1, term.size() - 2);
+      if (body.find(term[0]) != std::string_view::npos ||
+          body.find('\\') != std::string_view::npos) {
+        return std::nullopt;  // escapes: not a plain path
+      }
+      value.text += body;
+    } else if (term == "folder" && first) {
+      value.from_folder = true;
+    } else if (IsIdentifier(term)) {
+      auto it = locals.find(std::string(term));
+      if (it == locals.end() || (it->second.from_folder && !first)) {
+        return std::nullopt;
+      }
+      if (first) value.from_folder = it->second.from_folder;
+      value.text += it->second.text;
+    } else {
+      return std::nullopt;
+    }
+    first = false;
+  }
+  return value;
+}
+
+const JsRegex& LocalStringRe() {
+  static const JsRegex re(
+      R"js((?:^|\n)[ \t]*local\s+([A-Za-z_][A-Za-z0-9_]*)\s*=[ \t]*([^\r\n;]*))js",
+      "local");
+  return re;
+}
+
+const JsRegex& ExternalProfileCallRe() {
+  static const JsRegex re(R"js(\bexternal_profile\s*\(([^)]*)\))js",
+                          "external_profile");
+  return re;
+}
+
+// The string locals of a file that evaluate as paths, in text order (a
+// later local may use an earlier one).
+std::map<std::string, PathValue> PathLocals(std::string_view text) {
+  std::map<std::string, PathValue> locals;
+  for (const auto& m : LocalStringRe().FindAll(text)) {
+    std::string_view rhs = m[2];
+    size_t comment = rhs.find("--");
+    if (comment != std::string_view::npos) rhs = rhs.substr(0, comment);
+    if (auto value = EvaluatePath(TrimJsSpace(rhs), locals)) {
+      locals[std::string(m[1])] = std::move(*value);
+    } else {
+      locals.erase(std::string(m[1]));
+    }
+  }
+  return locals;
+}
+
+// `path` with "." and ".." segments resolved; nullopt when ".." climbs
+// above its start.
+std::optional<std::string> NormalisePath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    std::string_view part = path.substr(start, slash - start);
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = slash + 1;
+  }
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  return out;
+}
+
+// The folder of the module a seat's default.lua belongs to: its path up to
+// the folder that holds Input (any case).
+std::string ModuleFolder(std::string_view default_path) {
+  std::string lower = LowerCase(default_path);
+  size_t at = lower.rfind("/input/");
+  return std::string(default_path.substr(0, at == std::string::npos ? 0 : at));
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && LowerCase(a) == LowerCase(b);
+}
+
+// Gathers the texts a seat's files include, depth first in reference order
+// (each included text followed by the texts it includes itself).
+class IncludeWalk {
+ public:
+  IncludeWalk(const ModuleEntry& module, const SeatEntry& seat,
+              const std::map<std::string, SourceFile>& shared,
+              const FileReader* reader)
+      : module_(module), seat_(seat), shared_(shared), reader_(reader) {
+    std::string_view path = seat.default_lua->path();
+    size_t slash = path.rfind('/');
+    joystick_folder_ = std::string(
+        path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+    module_folder_ = ModuleFolder(path);
+    visited_.insert(LowerCase(path));
+  }
+
+  // Appends the included texts of `text` to `out`. Failure: a catalogued
+  // file that cannot be read.
+  Status Walk(std::string_view text, int depth,
+              std::vector<std::string>* out) {
+    if (depth >= kMaxIncludeDepth) return Ok();
+    std::map<std::string, PathValue> locals = PathLocals(text);
+    for (const auto& m : ExternalProfileCallRe().FindAll(text)) {
+      auto included = Read(m[1], locals);
+      if (!included) return Error(included.error());
+      if (!*included) continue;
+      out->push_back(std::move(**included));
+      Status nested = Walk(out->back(), depth + 1, out);
+      if (!nested.ok()) return nested;
+    }
+    return Ok();
+  }
+
+ private:
+  // The text of one reference (nullopt: skipped, not there or seen before).
+  Result<std::optional<std::string>> Read(
+      std::string_view argument,
+      const std::map<std::string, PathValue>& locals) {
+    std::optional<PathValue> value = EvaluatePath(argument, locals);
+    if (value && value->from_folder) {
+      auto path = NormalisePath(joystick_folder_ + value->text);
+      // Followed only inside the module's own folder.
+      if (path && !module_folder_.empty() &&
+          EqualsIgnoringAsciiCase(
+              std::string_view(*path).substr(0, module_folder_.size() + 1),
+              module_folder_ + "/")) {
+        if (!visited_.insert(LowerCase(*path)).second) {
+          return std::optional<std::string>();
+        }
+        if (const SourceFile* file = Catalogued(*path)) return ReadFile(*file);
+        if (reader_ != nullptr && *reader_) {
+          // A file the catalogue did not keep: read it when it is there.
+          auto text = (*reader_)(*path);
+          if (text) return std::optional<std::string>(std::move(*text));
+        }
+      }
+    }
+    // The seat's keyboard file, or a shared command file found by its file
+    // name.
+    std::string reference;
+    if (value) {
+      reference = value->text;
+    } else {
+      auto m = ExternalProfileRe().Find("external_profile(" +
+                                        std::string(argument) + ")");
+      if (!m) return std::optional<std::string>();
+      reference = std::string((*m)[1]);
+    }
+    reference = LowerCase(reference);
+    std::replace(reference.begin(), reference.end(), '\\', '/');
+    const SourceFile* file = nullptr;
+    if (EndsWith(reference, "keyboard/default.lua") && seat_.keyboard_lua) {
+      file = &*seat_.keyboard_lua;
+    } else {
+      auto it = shared_.find(std::string(LastSegment(reference)));
+      if (it != shared_.end()) file = &it->second;
+    }
+    if (file == nullptr) return std::optional<std::string>();
+    if (!visited_.insert(LowerCase(file->path())).second) {
+      return std::optional<std::string>();
+    }
+    return ReadFile(*file);
+  }
+
+  static Result<std::optional<std::string>> ReadFile(const SourceFile& file) {
+    auto text = file.text();
+    if (!text) return Error(text.error());
+    return std::optional<std::string>(std::move(*text));
+  }
+
+  // A file of the module's seats with this path (any case), or nullptr.
+  const SourceFile* Catalogued(const std::string& path) const {
+    for (const auto& [id, seat] : module_.seats) {
+      for (const auto* file : {&seat.default_lua, &seat.keyboard_lua}) {
+        if (*file && EqualsIgnoringAsciiCase((*file)->path(), path)) {
+          return &**file;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  const ModuleEntry& module_;
+  const SeatEntry& seat_;
+  const std::map<std::string, SourceFile>& shared_;
+  const FileReader* reader_;
+  std::string joystick_folder_;  // ends with "/"
+  std::string module_folder_;
+  std::set<std::string> visited_;  // lower-cased paths already included
+};
+
 }  // namespace
 
 Json StockLayout::ToJson() const {
@@ -133,9 +395,12 @@ std::vector<Command> ParseCommandLines(std::string_view text) {
     if (!name) continue;
     Command command;
     command.name = UnescapeSingleQuotes(*name);
+    // A line with only `up =` (a "(Hold)" position of an element call) is a
+    // key command too: it sends its command when the button is released.
     command.is_axis =
         HasAssignment(line, "action") ||
-        !(HasAssignment(line, "down") || HasAssignment(line, "pressed"));
+        !(HasAssignment(line, "down") || HasAssignment(line, "pressed") ||
+          HasAssignment(line, "up"));
     if (!taken.emplace(command.is_axis, command.name).second) continue;
     if (auto list = FindCategoryList(line)) {
       size_t end = 0;
@@ -215,6 +480,14 @@ Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
                             const std::string& seat_id,
                             const std::map<std::string, SourceFile>& shared,
                             const SharedCommandNumbers& numbers) {
+  return LoadSeat(module, seat_id, shared, numbers, FileReader());
+}
+
+Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
+                            const std::string& seat_id,
+                            const std::map<std::string, SourceFile>& shared,
+                            const SharedCommandNumbers& numbers,
+                            const FileReader& reader) {
   auto seat_it = module.seats.find(seat_id);
   if (seat_it == module.seats.end() || !seat_it->second.default_lua) {
     return Error("No default.lua for " + module.id + " / " + seat_id);
@@ -224,20 +497,9 @@ Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
   if (!default_text) return Error(default_text.error());
 
   std::vector<std::string> included;
-  for (const std::string& reference :
-       ExternalProfileReferences(*default_text)) {
-    const SourceFile* file = nullptr;
-    if (EndsWith(reference, "keyboard/default.lua") && seat.keyboard_lua) {
-      file = &*seat.keyboard_lua;
-    } else {
-      auto it = shared.find(std::string(LastSegment(reference)));
-      if (it != shared.end()) file = &it->second;
-    }
-    if (file == nullptr) continue;
-    auto text = file->text();
-    if (!text) return Error(text.error());
-    included.push_back(std::move(*text));
-  }
+  IncludeWalk walk(module, seat, shared, &reader);
+  Status walked = walk.Walk(*default_text, 0, &included);
+  if (!walked.ok()) return Error(walked.error());
 
   std::string generated;
   if (module.bind_categories) {
@@ -264,26 +526,51 @@ Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
 
   std::vector<Command> commands = ParseCommandLines(combined);
 
-  std::vector<std::string> profile_texts;
-  profile_texts.reserve(seat.stock_profiles.size());
+  std::vector<KeyIndex> file_indexes;
+  std::vector<std::map<std::string, std::string>> seat_files;
+  file_indexes.reserve(seat.stock_profiles.size());
   for (const SourceFile& profile : seat.stock_profiles) {
     auto text = profile.text();
     if (!text) return Error(text.error());
-    profile_texts.push_back(std::move(*text));
+    file_indexes.push_back(BuildKeyIndex({*text}));
+    seat_files.push_back(MergedKeys(file_indexes.back()));
   }
-  std::vector<std::string_view> views(profile_texts.begin(),
-                                      profile_texts.end());
-  KeyIndex index = BuildKeyIndex(views);
-  commands = ApplyStockKeys(std::move(commands), index);
+
+  // Keys are derived from the module's cockpit files; a module without them
+  // can still resolve the lines that use only simulator-wide commands
+  // through the shared command numbers.
+  bool has_symbols = module.command_defs && module.devices;
+  std::optional<SeatDerivation> derivation;
+  if (has_symbols || !numbers.empty()) {
+    auto read = ReadSeatDerivation(module, seat_id, combined, numbers);
+    if (!read) return Error(read.error());
+    if (has_symbols || !read->derived.by_name.empty()) {
+      derivation = std::move(*read);
+    }
+  }
+
+  // A derivation that a simulator-written profile proves (one clean file of
+  // enough overlap) judges the stock profiles: one that disagrees with it
+  // was written for an older version of the module.
+  const DerivedKeys* proven = nullptr;
+  if (derivation) {
+    std::vector<std::map<std::string, std::string>> files = seat_files;
+    files.insert(files.end(), derivation->other_files.begin(),
+                 derivation->other_files.end());
+    if (BestFile(files, derivation->derived)) proven = &derivation->derived;
+  }
+  StockChoice stock = ChooseStockKeys(file_indexes, proven);
+  commands = ApplyStockKeys(std::move(commands), stock.fresh);
 
   LoadedSeat loaded;
-  if (module.command_defs && module.devices) {
-    auto checked = DeriveAndCheck(module, seat_id, combined, index,
-                                  profile_texts, numbers, std::move(commands));
-    if (!checked) return Error(checked.error());
-    commands = std::move(checked->commands);
-    loaded.derivation = std::move(checked->report);
+  if (derivation) {
+    CheckedCommands checked =
+        GradeSeatDerivation(module.id, seat_id, std::move(*derivation),
+                            stock.fresh, seat_files, std::move(commands));
+    commands = std::move(checked.commands);
+    loaded.derivation = std::move(checked.report);
   }
+  commands = ApplyStaleKeys(std::move(commands), stock.stale_keys);
 
   for (const SourceFile& profile : seat.stock_profiles) {
     std::string name = StockLayoutName(profile.path());
@@ -300,6 +587,29 @@ Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
   loaded.categories = CategoryList(commands);
   loaded.commands = std::move(commands);
   return loaded;
+}
+
+FileReader InstallationReader(const std::vector<std::string>& roots) {
+  std::vector<std::pair<std::string, std::string>> named;
+  for (const std::string& root : roots) named.emplace_back(RootName(root), root);
+  return [named](const std::string& path) -> Result<std::string> {
+    size_t slash = path.find('/');
+    std::string_view first = std::string_view(path).substr(0, slash);
+    for (const auto& [name, root] : named) {
+      if (name != first || slash == std::string::npos) continue;
+      std::string full = root;
+      size_t start = slash + 1;
+      while (start <= path.size()) {
+        size_t next = path.find('/', start);
+        if (next == std::string::npos) next = path.size();
+        full = JoinPath(full, std::string_view(path).substr(start, next - start));
+        start = next + 1;
+      }
+      auto text = ReadText(full);
+      if (text.ok()) return text;
+    }
+    return Error(path + " is not there");
+  };
 }
 
 }  // namespace stickwise

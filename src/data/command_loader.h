@@ -17,6 +17,7 @@
 // loop. All functions may run on any thread at once.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -66,8 +67,8 @@ const std::vector<std::string>& CategoryOrder();
 // The commands of a Lua text, one per line, in line order, all without key.
 // A line counts when, trimmed, it does not begin with "--" and holds
 // name = _('...') (the first such field; \' reads as '). It is an axis when
-// it has `action =`, else a key command when it has `down =` or
-// `pressed =` (as whole words), else an axis. Categories come from
+// it has `action =`, else a key command when it has `down =`, `pressed =`
+// or `up =` (as whole words), else an axis. Categories come from
 // category = {_('A'), _('B')} or category = _('A'), else "Uncategorised".
 // The first command of a kind and name wins; later ones are skipped.
 std::vector<Command> ParseCommandLines(std::string_view text);
@@ -111,5 +112,32 @@ Result<LoadedSeat> LoadSeat(
     const ModuleEntry& module, const std::string& seat_id,
     const std::map<std::string, SourceFile>& shared = {},
     const SharedCommandNumbers& numbers = {});
+
+// Reads a file of an installation by its path in the form of
+// SourceFile::path (the listed folder's name first, "/" separators).
+// Failure: the file is not there or cannot be read.
+using FileReader = std::function<Result<std::string>(const std::string&)>;
+
+// LoadSeat, also following includes that the catalogue did not keep:
+// external_profile() paths built from `folder` (the seat's joystick folder,
+// in every file read for the seat) directly or through string locals, and
+// the includes of included files (depth first, each file once, at most 8
+// levels). Such a path is followed only inside the module's folder; files
+// the catalogue holds are read through it, others through `reader` (an
+// empty reader reads none), and one that is not there is skipped.
+// Keys: each stock profile is judged as a whole (ChooseStockKeys) against
+// the derivation when a simulator-written profile proves it, so a stale
+// profile never overrides a derived key or a profile that is not stale.
+// A module without command_defs.lua and devices.lua still derives the keys
+// of lines that use only simulator-wide commands from `numbers`.
+Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
+                            const std::string& seat_id,
+                            const std::map<std::string, SourceFile>& shared,
+                            const SharedCommandNumbers& numbers,
+                            const FileReader& reader);
+
+// A reader for the files below `roots` (installation folders as scanned:
+// a path's first part is the root's name, see RootName).
+FileReader InstallationReader(const std::vector<std::string>& roots);
 
 }  // namespace stickwise

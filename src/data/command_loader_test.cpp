@@ -41,8 +41,14 @@ TEST(ParseCommandLinesTest, ReadsOneCommandPerLine) {
        "Trim",
        false,
        {"Uncategorised"}},
-      {"{up = iCommandX, value_down = 1, name = _('No down')},",
-       "No down",
+      // A "(Hold)" position sends its command only on release: a key
+      // command, though it has neither down = nor pressed =.
+      {"{up = iCommandX, value_up = 0, name = _('Release only')},",
+       "Release only",
+       false,
+       {"Uncategorised"}},
+      {"{value_up = 0, name = _('No field')},",
+       "No field",
        true,
        {"Uncategorised"}},
       {"{down = iCommandX, action = iCommandY, name = _('Both')},",
@@ -138,22 +144,43 @@ TEST(KeyIndexTest, IndexesKeyAndAxisEntriesFirstWins) {
                 {"Second file", "d10pnilunilcdnilvdnilvpnilvunil"}}));
 }
 
-TEST(KeyIndexTest, TheNameMustStartWithin400CharactersOfTheBrace) {
+TEST(KeyIndexTest, TheNameIsFoundAnywhereInsideTheEntrysBraces) {
   auto entry = [](std::string filler) {
     return "[\"d1pnilunilcdnilvdnilvpnilvunil\"] = {" + filler +
            "[\"name\"] = \"N\"}";
   };
-  EXPECT_EQ(FindKeyedNames(entry(std::string(400, ' '))).size(), 1u);
-  EXPECT_THAT(FindKeyedNames(entry(std::string(401, ' '))), IsEmpty());
-  // Characters count, not bytes: 400 two-byte letters are 400 characters,
-  // and a character beyond U+FFFF counts twice (two UTF-16 code units).
-  std::string e_acute;
-  for (int i = 0; i < 400; ++i) e_acute += "\xC3\xA9";
-  EXPECT_EQ(FindKeyedNames(entry(e_acute)).size(), 1u);
-  std::string emoji;
-  for (int i = 0; i < 200; ++i) emoji += "\xF0\x9F\x98\x80";
-  EXPECT_EQ(FindKeyedNames(entry(emoji)).size(), 1u);
-  EXPECT_THAT(FindKeyedNames(entry(emoji + " ")), IsEmpty());
+  // A long list of bindings (with braces and quoted braces of its own)
+  // written before the name does not hide it.
+  std::string bindings = "[\"added\"] = {";
+  for (int i = 0; i < 60; ++i) {
+    bindings += "[" + std::to_string(i) + "] = { [\"key\"] = \"JOY_BTN{" +
+                std::to_string(i) + "\", },";
+  }
+  bindings += "},";
+  ASSERT_GT(bindings.size(), 1000u);
+  const struct {
+    std::string text;
+    size_t found;
+  } cases[] = {
+      {entry(std::string(400, ' ')), 1},
+      {entry(std::string(5000, ' ')), 1},
+      {entry(bindings), 1},
+      // The entry closes before the name: the name is another table's.
+      {"[\"d1pnilunilcdnilvdnilvpnilvunil\"] = { }, [\"x\"] = { "
+       "[\"name\"] = \"N\" }",
+       0},
+      // A cut-off file: searched to its end.
+      {"[\"d1pnilunilcdnilvdnilvpnilvunil\"] = { [\"added\"] = {} "
+       "[\"name\"] = \"N\"",
+       1},
+  };
+  for (const auto& c : cases) {
+    std::vector<KeyedName> found = FindKeyedNames(c.text);
+    ASSERT_EQ(found.size(), c.found) << c.text.substr(0, 80);
+    if (c.found == 1) {
+      EXPECT_EQ(found[0].name, "N");
+    }
+  }
 }
 
 TEST(KeyIndexTest, ScanningGoesOnAfterEachNameFound) {

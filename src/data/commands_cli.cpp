@@ -236,7 +236,8 @@ Result<LoadedSeat> LoadSeatFromFolders(const std::vector<std::string>& folders,
   // none when a read fails.
   auto numbers = CollectSharedCommandNumbers(catalogue.modules);
   return LoadSeat(*module, *seat_id, catalogue.shared,
-                  numbers ? *numbers : SharedCommandNumbers{});
+                  numbers ? *numbers : SharedCommandNumbers{},
+                  InstallationReader(folders));
 }
 
 int CommandsCli(const std::vector<std::string>& args, std::ostream& out,

@@ -63,6 +63,24 @@ bool Vouched(const std::string& module_id, const std::string& seat_id,
   return false;
 }
 
+// The keys of `derived` whose numbers are all stated.
+DerivedKeys StatedPart(const DerivedKeys& derived) {
+  DerivedKeys stated;
+  for (const auto& [name, p] : derived.provenance) {
+    if (p != Provenance::kStated) continue;
+    stated.provenance.emplace(name, p);
+    if (auto it = derived.by_name.find(name); it != derived.by_name.end()) {
+      stated.by_name.emplace(name, it->second);
+    }
+    if (auto it = derived.keys_under_axes.find(name);
+        it != derived.keys_under_axes.end()) {
+      stated.keys_under_axes.emplace(name, it->second);
+    }
+  }
+  stated.all_stated = !stated.by_name.empty();
+  return stated;
+}
+
 }  // namespace
 
 const char kValidatedDerivationsNote[] =
@@ -79,6 +97,16 @@ const std::vector<ValidatedDerivation>& ValidatedDerivations() {
        "the WSO's seat: 5 commands overlapped and all 5 agreed."},
   };
   return rows;
+}
+
+const std::string* DerivedKeys::Find(const std::string& name,
+                                     bool is_axis) const {
+  auto it = by_name.find(name);
+  if (it == by_name.end() || it->second.empty()) return nullptr;
+  if ((it->second[0] == 'a') == is_axis) return &it->second;
+  if (is_axis) return nullptr;
+  auto under = keys_under_axes.find(name);
+  return under == keys_under_axes.end() ? nullptr : &under->second;
 }
 
 std::string_view VerdictName(Verdict verdict) {
@@ -177,6 +205,9 @@ std::optional<LineKey> DeriveLineKey(std::string_view line,
     auto it = devices.find(*name);
     if (it == devices.end()) return std::nullopt;
     device = it->second;
+  } else if (auto number = FindDeviceNumberField(line)) {
+    // A device given by its number (cockpit_device_id = 23).
+    device = JsNumber(*number);
   }
   if (auto action = FindSymbolField(line, "action")) {
     auto resolved = Resolve(*action, symbols);
@@ -207,6 +238,7 @@ std::optional<LineKey> DeriveLineKey(std::string_view line,
 DerivedKeys DeriveKeys(std::string_view text, const CommandSymbols& symbols,
                        const DeviceNumbers& devices) {
   DerivedKeys derived;
+  std::set<std::pair<bool, std::string>> taken;  // (axis, name) seen
   for (std::string_view raw : SplitLines(text)) {
     std::string_view line = TrimJsSpace(raw);
     if (line.empty() || line.substr(0, 2) == "--") continue;
@@ -215,8 +247,19 @@ DerivedKeys DeriveKeys(std::string_view text, const CommandSymbols& symbols,
     auto key = DeriveLineKey(line, symbols, devices);
     if (!key) continue;
     std::string command = UnescapeSingleQuotes(*name);
-    derived.by_name[command] = std::move(key->key);
-    derived.provenance[command] = key->provenance;
+    bool axis = key->key[0] == 'a';
+    if (!taken.emplace(axis, command).second) continue;
+    auto [it, fresh] = derived.by_name.emplace(command, key->key);
+    if (!fresh) {
+      // The name's other kind came first: the axis key stays in by_name.
+      if (axis) std::swap(it->second, key->key);
+      derived.keys_under_axes.emplace(command, std::move(key->key));
+    }
+    // A name's provenance is "stated" only when both of its keys are.
+    auto [p, first] = derived.provenance.emplace(command, key->provenance);
+    if (!first && key->provenance == Provenance::kCounted) {
+      p->second = Provenance::kCounted;
+    }
   }
   derived.all_stated = !derived.by_name.empty();
   for (const auto& [name, provenance] : derived.provenance) {
@@ -229,10 +272,10 @@ DerivationCheck Compare(const std::map<std::string, std::string>& written,
                         const DerivedKeys& derived, int threshold) {
   DerivationCheck check;
   for (const auto& [name, key] : written) {
-    auto it = derived.by_name.find(name);
-    if (it == derived.by_name.end()) continue;
+    const std::string* mine = derived.Find(name, !key.empty() && key[0] == 'a');
+    if (mine == nullptr) continue;
     ++check.overlap;
-    if (it->second == key) ++check.agreed;
+    if (*mine == key) ++check.agreed;
   }
   check.disagreed = check.overlap - check.agreed;
   if (check.disagreed > 0) {
@@ -271,24 +314,24 @@ std::vector<Command> ApplyDerivedKeys(std::vector<Command> commands,
                                       const DerivedKeys& derived) {
   for (Command& command : commands) {
     if (command.key) continue;
-    auto it = derived.by_name.find(command.name);
-    if (it == derived.by_name.end() || it->second.empty()) continue;
-    bool axis_key = it->second[0] == 'a';
-    if (axis_key != command.is_axis) continue;
-    command.key = it->second;
+    const std::string* key = derived.Find(command.name, command.is_axis);
+    if (key == nullptr) continue;
+    command.key = *key;
     command.key_source = KeySource::kDerived;
   }
   return commands;
 }
 
-Result<CheckedCommands> DeriveAndCheck(
-    const ModuleEntry& module, const std::string& seat_id,
-    std::string_view combined, const KeyIndex& seat_index,
-    const std::vector<std::string>& seat_profiles,
-    const SharedCommandNumbers& shared, std::vector<Command> commands) {
-  auto defs_text = module.command_defs->text();
-  if (!defs_text) return Error(defs_text.error());
-  CommandSymbols symbols = ParseCommandDefs(*defs_text);
+Result<SeatDerivation> ReadSeatDerivation(const ModuleEntry& module,
+                                          const std::string& seat_id,
+                                          std::string_view combined,
+                                          const SharedCommandNumbers& shared) {
+  CommandSymbols symbols;
+  if (module.command_defs) {
+    auto defs_text = module.command_defs->text();
+    if (!defs_text) return Error(defs_text.error());
+    symbols = ParseCommandDefs(*defs_text);
+  }
   // The module's own numbers win over the shared ones; a shared number is
   // stated by definition.
   for (const auto& [symbol, number] : shared) {
@@ -296,27 +339,39 @@ Result<CheckedCommands> DeriveAndCheck(
       symbols.provenance[symbol] = Provenance::kStated;
     }
   }
-  auto devices_text = module.devices->text();
-  if (!devices_text) return Error(devices_text.error());
-  DeviceNumbers devices = ParseDevices(*devices_text);
-
-  DerivedKeys derived = DeriveKeys(combined, symbols, devices);
-  DerivationCheck seat_check = Compare(MergedKeys(seat_index), derived, 10);
-
-  std::vector<std::map<std::string, std::string>> files;
-  for (const std::string& text : seat_profiles) {
-    files.push_back(MergedKeys(BuildKeyIndex({text})));
+  DeviceNumbers devices;
+  if (module.devices) {
+    auto devices_text = module.devices->text();
+    if (!devices_text) return Error(devices_text.error());
+    devices = ParseDevices(*devices_text);
   }
+
+  SeatDerivation out;
+  out.derived = DeriveKeys(combined, symbols, devices);
   for (const auto& [other_id, other] : module.seats) {
     if (other_id == seat_id) continue;
     for (const SourceFile& profile : other.stock_profiles) {
       auto text = profile.text();
       if (!text) return Error(text.error());
-      files.push_back(MergedKeys(BuildKeyIndex({*text})));
+      out.other_files.push_back(MergedKeys(BuildKeyIndex({*text})));
     }
   }
+  return out;
+}
+
+CheckedCommands GradeSeatDerivation(
+    const std::string& module_id, const std::string& seat_id,
+    SeatDerivation derivation, const KeyIndex& seat_index,
+    const std::vector<std::map<std::string, std::string>>& seat_files,
+    std::vector<Command> commands) {
+  DerivedKeys& derived = derivation.derived;
+  DerivationCheck seat_check = Compare(MergedKeys(seat_index), derived, 10);
+
+  std::vector<std::map<std::string, std::string>> files = seat_files;
+  files.insert(files.end(), derivation.other_files.begin(),
+               derivation.other_files.end());
   std::optional<DerivationCheck> best = BestFile(files, derived);
-  bool vouched = Vouched(module.id, seat_id, seat_check);
+  bool vouched = Vouched(module_id, seat_id, seat_check);
 
   // When both a clean file and the validated list would allow the keys,
   // the report shows the file: it is evidence from this installation.
@@ -333,10 +388,106 @@ Result<CheckedCommands> DeriveAndCheck(
     out.report.check = seat_check;
   }
   bool use = seat_check.safe || vouched || best.has_value();
-  out.commands = use ? ApplyDerivedKeys(std::move(commands), derived)
-                     : std::move(commands);
+  if (use) {
+    out.commands = ApplyDerivedKeys(std::move(commands), derived);
+  } else if (seat_check.disagreed == 0) {
+    // Keys made only of stated numbers are exact whatever the counted ones
+    // are worth, as they are in a module whose every number is stated.
+    out.commands = ApplyDerivedKeys(std::move(commands), StatedPart(derived));
+  } else {
+    out.commands = std::move(commands);
+  }
   out.report.derived = std::move(derived);
   return out;
+}
+
+Result<CheckedCommands> DeriveAndCheck(
+    const ModuleEntry& module, const std::string& seat_id,
+    std::string_view combined, const KeyIndex& seat_index,
+    const std::vector<std::string>& seat_profiles,
+    const SharedCommandNumbers& shared, std::vector<Command> commands) {
+  auto derivation = ReadSeatDerivation(module, seat_id, combined, shared);
+  if (!derivation) return Error(derivation.error());
+  std::vector<std::map<std::string, std::string>> seat_files;
+  for (const std::string& text : seat_profiles) {
+    seat_files.push_back(MergedKeys(BuildKeyIndex({text})));
+  }
+  return GradeSeatDerivation(module.id, seat_id, std::move(*derivation),
+                             seat_index, seat_files, std::move(commands));
+}
+
+StockChoice ChooseStockKeys(const std::vector<KeyIndex>& files,
+                            const DerivedKeys* proven) {
+  StockChoice choice;
+  choice.stale.assign(files.size(), false);
+  if (proven != nullptr) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      choice.stale[i] = Compare(MergedKeys(files[i]), *proven).disagreed > 0;
+    }
+  }
+  // Per kind and name, the keys the files give, in file order, with how
+  // many files give each.
+  using Votes = std::vector<std::pair<std::string, int>>;
+  auto vote = [](Votes& votes, const std::string& key) {
+    for (auto& [k, n] : votes) {
+      if (k == key) {
+        ++n;
+        return;
+      }
+    }
+    votes.emplace_back(key, 1);
+  };
+  auto decide = [&](bool axis, const std::string& name, const Votes& votes) {
+    if (proven != nullptr && votes.size() > 1) {
+      if (const std::string* mine = proven->Find(name, axis)) {
+        for (const auto& [key, n] : votes) {
+          if (key == *mine) return key;
+        }
+      }
+    }
+    // The most files win; the first file's key on a tie.
+    const auto* best = &votes.front();
+    for (const auto& v : votes) {
+      if (v.second > best->second) best = &v;
+    }
+    return best->first;
+  };
+  for (bool stale : {false, true}) {
+    std::map<std::string, Votes> keys, axes;
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (choice.stale[i] != stale) continue;
+      for (const auto& [name, key] : files[i].keys) vote(keys[name], key);
+      for (const auto& [name, key] : files[i].axes) vote(axes[name], key);
+    }
+    KeyIndex& index = stale ? choice.stale_keys : choice.fresh;
+    for (const auto& [name, votes] : keys) {
+      if (stale && choice.fresh.keys.count(name)) continue;
+      index.keys.emplace(name, decide(false, name, votes));
+    }
+    for (const auto& [name, votes] : axes) {
+      if (stale && choice.fresh.axes.count(name)) continue;
+      index.axes.emplace(name, decide(true, name, votes));
+    }
+  }
+  return choice;
+}
+
+std::vector<Command> ApplyStaleKeys(std::vector<Command> commands,
+                                    const KeyIndex& stale) {
+  std::set<std::string> held;
+  for (const Command& command : commands) {
+    if (command.key) held.insert(*command.key);
+  }
+  for (Command& command : commands) {
+    if (command.key) continue;
+    const auto& map = command.is_axis ? stale.axes : stale.keys;
+    auto it = map.find(command.name);
+    if (it == map.end() || held.count(it->second)) continue;
+    command.key = it->second;
+    command.key_source = KeySource::kStock;
+    held.insert(it->second);
+  }
+  return commands;
 }
 
 Result<SharedCommandNumbers> CollectSharedCommandNumbers(

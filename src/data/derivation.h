@@ -43,10 +43,18 @@ using SharedCommandNumbers = std::map<std::string, double>;
 
 // The derivation of one seat.
 struct DerivedKeys {
-  std::map<std::string, std::string> by_name;    // command name to key
+  // Command name to key. A name that is both an axis and a key command
+  // holds the axis key here and its key-command key in `keys_under_axes`.
+  std::map<std::string, std::string> by_name;
+  // Key-command keys of names whose `by_name` entry is an axis key.
+  std::map<std::string, std::string> keys_under_axes;
   std::map<std::string, Provenance> provenance;  // command name to how
   bool all_stated = false;  // some key derived, and every one from stated
                             // numbers only
+
+  // The derived key of the command `name` of the given kind (axis keys
+  // begin with "a"), or nullptr.
+  const std::string* Find(const std::string& name, bool is_axis) const;
 
   // {"byName": {...}, "provenance": {name: "stated"|"counted"}, "allStated"}
   Json ToJson() const;
@@ -128,12 +136,14 @@ std::optional<LineKey> DeriveLineKey(std::string_view line,
                                      const DeviceNumbers& devices);
 
 // The key of every named command line of `text` (lines trimmed; empty and
-// "--" lines skipped). A later line of the same name replaces an earlier
-// one, whatever its kind.
+// "--" lines skipped), per name and kind: the first line of a name that
+// gives an axis key, and the first that gives a key-command key, win, as
+// the command list keeps the first command of each name and kind.
 DerivedKeys DeriveKeys(std::string_view text, const CommandSymbols& symbols,
                        const DeviceNumbers& devices);
 
-// Compares simulator-written keys (name to key) with `derived`. Verdict:
+// Compares simulator-written keys (name to key) with `derived`, each with
+// the derived key of its own kind (an "a" key with the axis). Verdict:
 // REJECTED when any overlapping key disagrees; else PROVEN when
 // derived.all_stated (no overlap needed); else TRUSTED when the overlap is
 // at least `threshold`; else UNVERIFIED. Safe for PROVEN and TRUSTED.
@@ -159,25 +169,77 @@ struct CheckedCommands {
   DerivationReport report;
 };
 
-// Derives the seat's keys and grades them.
-// REQUIRES: module.command_defs and module.devices are set.
-// `combined`: the seat's combined command text; `seat_index`: the key index
-// of `seat_profiles`, the texts of the seat's stock profiles in order.
-// The seat check compares MergedKeys(seat_index) (threshold 10). The file
-// check compares each stock profile alone, the seat's own followed by those
-// of the module's other seats (read here), and takes the best file. Derived
-// keys are applied when the seat check is safe, when the seat is vouched for
-// (seat check not safe, nothing overlapping, and a validated row without
-// disagreement), or when a best file exists. The report's check is the best
-// file's when the keys rest on it, the seat check made safe when they rest
-// on the validated list, else the seat check.
-// Failure: the message of a failed read (command_defs.lua, devices.lua, or
-// another seat's stock profile).
+// What a seat's derivation needs from files: the derived keys and the key
+// maps of the stock profiles of the module's other seats.
+struct SeatDerivation {
+  DerivedKeys derived;
+  std::vector<std::map<std::string, std::string>> other_files;
+};
+
+// Reads the module's command_defs.lua and devices.lua (either may be
+// missing: then only the shared command numbers resolve symbols and no
+// device is known) and derives the keys of `combined`; reads the stock
+// profiles of the module's other seats. Failure: the message of a failed
+// read.
+Result<SeatDerivation> ReadSeatDerivation(const ModuleEntry& module,
+                                          const std::string& seat_id,
+                                          std::string_view combined,
+                                          const SharedCommandNumbers& shared);
+
+// Grades a seat's derivation and gives its keys to commands still without
+// one when it is safe. The seat check compares MergedKeys(seat_index)
+// (threshold 10). The file check compares each stock profile alone, the
+// seat's own (`seat_files`) followed by those of the module's other seats,
+// and takes the best file. Derived keys are applied when the seat check is
+// safe, when the seat is vouched for (seat check not safe, nothing
+// overlapping, and a validated row without disagreement), or when a best
+// file exists. Otherwise, unless a stock key of the seat disagrees, the
+// keys made only of stated numbers are applied (they are exact whatever the
+// counted numbers are worth). The report's check is the best file's when
+// the keys rest on it, the seat check made safe when they rest on the
+// validated list, else the seat check.
+CheckedCommands GradeSeatDerivation(
+    const std::string& module_id, const std::string& seat_id,
+    SeatDerivation derivation, const KeyIndex& seat_index,
+    const std::vector<std::map<std::string, std::string>>& seat_files,
+    std::vector<Command> commands);
+
+// ReadSeatDerivation then GradeSeatDerivation, with the seat's stock
+// profiles given as texts (`seat_index` is their key index).
 Result<CheckedCommands> DeriveAndCheck(
     const ModuleEntry& module, const std::string& seat_id,
     std::string_view combined, const KeyIndex& seat_index,
     const std::vector<std::string>& seat_profiles,
     const SharedCommandNumbers& shared, std::vector<Command> commands);
+
+// The stock keys of a seat, with each stock profile judged as a whole.
+struct StockChoice {
+  // Per profile: it disagrees with the proven derivation, so it was written
+  // for an older version of the module and some of its keys now name other
+  // commands.
+  std::vector<bool> stale;
+  // Keys of the profiles that are not stale.
+  KeyIndex fresh;
+  // Keys that only stale profiles give (names `fresh` lacks).
+  KeyIndex stale_keys;
+};
+
+// Chooses a key per name and kind from the key indexes of a seat's stock
+// profiles (in listing order). With `proven` (a derivation that a
+// simulator-written profile has proved), every profile that disagrees with
+// it on any key is stale, and its keys only fill names no other profile
+// gives. Where profiles of the same group give different keys for a name,
+// the proven derivation's key wins when it is one of them; otherwise the
+// key most profiles give, the first profile's on a tie.
+StockChoice ChooseStockKeys(const std::vector<KeyIndex>& files,
+                            const DerivedKeys* proven);
+
+// Gives each command still without a key the key of its name and kind from
+// `stale` (source kStock), unless another command already holds that key:
+// a stale profile's key that now names another command must not bind this
+// one. Commands with keys never change.
+std::vector<Command> ApplyStaleKeys(std::vector<Command> commands,
+                                    const KeyIndex& stale);
 
 // Reads the command_defs.lua of every module that has one, one after another,
 // and keeps each global symbol to which all of them give one and the same

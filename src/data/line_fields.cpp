@@ -177,6 +177,19 @@ std::optional<std::string_view> FindDeviceField(std::string_view line) {
                  });
 }
 
+std::optional<std::string_view> FindDeviceNumberField(std::string_view line) {
+  return FirstAt(line, "cockpit_device_id",
+                 [&](size_t at) -> std::optional<std::string_view> {
+                   LineScan s(line, at + 17);
+                   std::string_view digits;
+                   if (!s.Space().Char('=') || !s.Space().Digits(&digits) ||
+                       !s.WordEnd()) {
+                     return std::nullopt;
+                   }
+                   return digits;
+                 });
+}
+
 std::optional<std::string_view> FindCategoryList(std::string_view line) {
   for (size_t at = line.find("category"); at != std::string_view::npos;
        at = line.find("category", at + 1)) {

@@ -73,6 +73,9 @@ std::optional<std::string_view> FindNumberField(std::string_view line,
 // cockpit_device_id\s*=\s*devices\.([A-Za-z0-9_]+)  -- the device name.
 std::optional<std::string_view> FindDeviceField(std::string_view line);
 
+// cockpit_device_id\s*=\s*(\d+)\b  -- a device given by its number.
+std::optional<std::string_view> FindDeviceNumberField(std::string_view line);
+
 // category\s*=\s*\{([^}]*)\}  -- the text between the braces.
 std::optional<std::string_view> FindCategoryList(std::string_view line);
 

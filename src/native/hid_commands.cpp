@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 
+#include "controllers/monitor_commands.h"
 #include "controllers/simulated_x56.h"
 #include "native/dispatch.h"
 
@@ -210,6 +211,16 @@ ControllerAccess::~ControllerAccess() = default;
 void ControllerAccess::RegisterCommands(CommandTable& table) {
   RegisterHidCommands(table, *hid_);
   if (simulated_ != nullptr) RegisterDemoCommands(table, *simulated_);
+}
+
+void ControllerAccess::RegisterCommands(CommandTable& table,
+                                        SettingsStore& settings) {
+  RegisterCommands(table);
+  if (!live_) {
+    clock_ = std::make_unique<SteadyMonitorClock>();
+    live_ = std::make_unique<LiveControllers>(*hid_, *clock_, settings);
+  }
+  RegisterMonitorCommands(table, *live_);
 }
 
 }  // namespace stickwise

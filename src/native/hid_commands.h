@@ -28,6 +28,9 @@
 namespace stickwise {
 
 class CommandTable;
+class LiveControllers;
+class MonitorClock;
+class SettingsStore;
 class SimulatedX56;
 
 inline constexpr char kHidLockPoisoned[] = "hid lock poisoned";
@@ -120,9 +123,22 @@ class ControllerAccess {
   // This object must outlive the table.
   void RegisterCommands(CommandTable& table);
 
+  // The same, and the live input monitor with its dialogs (monitor.*,
+  // detect.*, identify.*; see monitor_commands.h), which keep the axis map
+  // in `settings`. The monitor is created on the first call. This object and
+  // `settings` must outlive the table.
+  void RegisterCommands(CommandTable& table, SettingsStore& settings);
+
+  // The live input monitor and its dialogs; null until RegisterCommands
+  // with a settings store.
+  LiveControllers* live() { return live_.get(); }
+
  private:
   SimulatedX56* simulated_ = nullptr;  // owned by hid_'s back end
   std::unique_ptr<Hid> hid_;
+  // Declared after hid_: the monitor stops polling before the devices go.
+  std::unique_ptr<MonitorClock> clock_;
+  std::unique_ptr<LiveControllers> live_;
 };
 
 }  // namespace stickwise

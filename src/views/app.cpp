@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/saved_games.h"
 #include "native/dispatch.h"
 #include "native/install_files.h"
 
@@ -27,10 +28,88 @@ bool EndsWithLua(std::string_view path) {
 
 }  // namespace
 
-App::App(SettingsStore& settings) : settings_(settings) {}
+namespace {
+
+WindowServices RememberingIn(WindowServices services,
+                             SavedGamesLocator* const* locator) {
+  // Called under the App's lock, which guards the locator pointer.
+  services.remember_saved_games = [locator](std::optional<std::string> dir) {
+    if (*locator) (*locator)->SetOpenedInstallSavedGames(std::move(dir));
+  };
+  return services;
+}
+
+}  // namespace
+
+App::App(SettingsStore& settings)
+    : App(settings, WindowServices::Real(SystemPlatform())) {}
+
+App::App(SettingsStore& settings, WindowServices services)
+    : settings_(settings),
+      window_(settings, runner_,
+              RememberingIn(std::move(services), &locator_)) {
+  window_.Start();
+}
 
 App::~App() {
+  Close();
+  runner_.JoinAll();
   if (scan_thread_.joinable()) scan_thread_.join();
+}
+
+void App::Runner::Run(std::function<void()> job) {
+  std::lock_guard lock(mutex_);
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  Worker& worker = workers_.emplace_back();
+  worker.thread = std::thread([&worker, job = std::move(job)] {
+    job();
+    worker.done = true;
+  });
+}
+
+void App::Runner::Post(std::function<void()> change) {
+  app_.Change([&] { change(); });
+}
+
+void App::Runner::JoinAll() {
+  // A job may start another (a scan posts the catalogue build), so the list
+  // is taken again until it stays empty; no lock is held while joining.
+  for (;;) {
+    std::list<Worker> running;
+    {
+      std::lock_guard lock(mutex_);
+      running.splice(running.end(), workers_);
+    }
+    if (running.empty()) return;
+    for (auto& worker : running) worker.thread.join();
+  }
+}
+
+void App::WaitForBackground() { runner_.JoinAll(); }
+
+Status App::ChangeWindow(const std::function<Status(WindowModel&)>& intent) {
+  Status status = Ok();
+  Change([&] { status = intent(window_); });
+  return status;
+}
+
+void App::OpenDemo(const std::string& path) {
+  Change([&] {
+    window_.OfferInstalls({InstallRecord{path, std::nullopt, "demo"}});
+    window_.OpenInstall(PickerId::kStart, path);
+  });
+}
+
+void App::SetSavedGamesLocator(SavedGamesLocator* locator) {
+  std::lock_guard lock(mutex_);
+  locator_ = locator;
 }
 
 uint64_t App::version() const {
@@ -59,6 +138,7 @@ Json App::State() const {
   Json state = Json::object();
   state["version"] = version_;
   state["scan"] = scan_ ? ToJson(*scan_) : Json(nullptr);
+  state["window"] = window_.ToJson();
   return state;
 }
 
@@ -87,7 +167,93 @@ void App::StartScan(const std::string& root) {
   });
 }
 
+namespace {
+
+Result<PickerId> PickerOf(const std::string& name) {
+  if (name == "start") return PickerId::kStart;
+  if (name == "mods") return PickerId::kMods;
+  return Error("No folder picker " + name + " in this window");
+}
+
+// Adds a window intent that answers the new app.state.
+void AddIntent(CommandTable& table, App& app, std::string name,
+               std::vector<ArgSpec> args,
+               std::function<Status(WindowModel&, const Args&)> intent) {
+  table.Add(std::move(name), std::move(args),
+            [&app, intent](const Args& args) -> Result<Json> {
+              Status status = app.ChangeWindow(
+                  [&](WindowModel& window) { return intent(window, args); });
+              if (!status) return Error(status.error());
+              return app.State();
+            });
+}
+
+void RegisterWindowCommands(CommandTable& table, App& app) {
+  using S = ArgType;
+  AddIntent(table, app, "window.open_install",
+            {{"picker", S::kString}, {"path", S::kString}},
+            [](WindowModel& window, const Args& args) -> Status {
+              auto picker = PickerOf(args.Str("picker"));
+              if (!picker) return Error(picker.error());
+              window.OpenInstall(*picker, args.Str("path"));
+              return Ok();
+            });
+  AddIntent(table, app, "window.open_folder",
+            {{"picker", S::kString}, {"root", S::kString}},
+            [](WindowModel& window, const Args& args) -> Status {
+              auto picker = PickerOf(args.Str("picker"));
+              if (!picker) return Error(picker.error());
+              window.OpenFolder(*picker, args.Str("root"));
+              return Ok();
+            });
+  AddIntent(table, app, "window.select_aircraft", {{"moduleId", S::kString}},
+            [](WindowModel& window, const Args& args) {
+              return window.SelectAircraft(args.Str("moduleId"));
+            });
+  AddIntent(table, app, "window.select_seat", {{"seatId", S::kString}},
+            [](WindowModel& window, const Args& args) {
+              return window.SelectSeat(args.Str("seatId"));
+            });
+  AddIntent(table, app, "window.set_tab", {{"tab", S::kString}},
+            [](WindowModel& window, const Args& args) {
+              return window.SetTab(args.Str("tab"));
+            });
+  AddIntent(table, app, "window.set_type_filter", {{"filter", S::kString}},
+            [](WindowModel& window, const Args& args) {
+              return window.SetTypeFilter(args.Str("filter"));
+            });
+  AddIntent(table, app, "window.set_authoring", {{"authoring", S::kBoolean}},
+            [](WindowModel& window, const Args& args) -> Status {
+              window.SetAuthoring(args.Bool("authoring"));
+              return Ok();
+            });
+  AddIntent(table, app, "window.missing_dialog", {{"open", S::kBoolean}},
+            [](WindowModel& window, const Args& args) -> Status {
+              window.SetMissingDialogOpen(args.Bool("open"));
+              return Ok();
+            });
+  AddIntent(table, app, "window.begin_add_folder", {},
+            [](WindowModel& window, const Args&) -> Status {
+              window.BeginAddFolder();
+              return Ok();
+            });
+  AddIntent(
+      table, app, "window.add_folder", {},
+      [](WindowModel& window, const Args& args) -> Status {
+        if (args.Has("root") && !args.Raw("root").is_string()) {
+          return Error("window.add_folder: root must be a string or null");
+        }
+        window.AddFolder(args.Has("root")
+                             ? std::optional<std::string>(args.Str("root"))
+                             : std::nullopt);
+        return Ok();
+      });
+}
+
+}  // namespace
+
 void RegisterAppCommands(CommandTable& table, App& app) {
+  RegisterWindowCommands(table, app);
   table.Add("app.state", {},
             [&app](const Args&) -> Result<Json> { return app.State(); });
   table.Add("app.wait", {{"sinceVersion", ArgType::kInteger}},

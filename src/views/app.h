@@ -7,19 +7,24 @@
 // run one at a time under the App's lock; waiters are woken on each change.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "native/json.h"
+#include "views/window.h"
 
 namespace stickwise {
 
 class CommandTable;
+class SavedGamesLocator;
 class SettingsStore;
 
 // Progress of a folder walk started from the page.
@@ -33,7 +38,11 @@ struct ScanProgress {
 
 class App {
  public:
+  // The window's slow work uses the real installation, folder and seat
+  // functions of this machine.
   explicit App(SettingsStore& settings);
+  // For tests: the window's slow work through `services`.
+  App(SettingsStore& settings, WindowServices services);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -45,8 +54,30 @@ class App {
   uint64_t WaitForChange(uint64_t since_version,
                          std::chrono::milliseconds timeout) const;
 
-  // The state the page renders: {"version", "scan"}.
+  // The state the page renders: {"version", "scan", "window"}.
   Json State() const;
+
+  // Runs `intent` on the window's view model as one change and answers its
+  // outcome; waiters see the new version.
+  Status ChangeWindow(const std::function<Status(WindowModel&)>& intent);
+
+  // Reads `read` of the window's view model under the lock.
+  template <class F>
+  auto ReadWindow(F&& read) const {
+    std::lock_guard lock(mutex_);
+    return read(window_);
+  }
+
+  // The demo: offers `path` as the one installation and opens it at once.
+  void OpenDemo(const std::string& path);
+
+  // The Saved Games lookups learn which installation was opened last.
+  // `locator` must outlive the App (or be reset to nullptr first).
+  void SetSavedGamesLocator(SavedGamesLocator* locator);
+
+  // Blocks until every background job has ended and no new one is queued.
+  // For tests and shutdown.
+  void WaitForBackground();
 
   // Starts walking `root` in the background (a walk already running is left
   // to finish first). Progress is published every 400 files and at the end.
@@ -71,6 +102,25 @@ class App {
   }
 
  private:
+  // Runs the window's jobs on threads of their own and posts their changes
+  // under the lock.
+  class Runner : public TaskRunner {
+   public:
+    explicit Runner(App& app) : app_(app) {}
+    void Run(std::function<void()> job) override;
+    void Post(std::function<void()> change) override;
+    void JoinAll();
+
+   private:
+    struct Worker {
+      std::thread thread;
+      std::atomic<bool> done{false};
+    };
+    App& app_;
+    std::mutex mutex_;
+    std::list<Worker> workers_;
+  };
+
   SettingsStore& settings_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
@@ -78,9 +128,19 @@ class App {
   bool closed_ = false;
   std::optional<ScanProgress> scan_;
   std::thread scan_thread_;
+  SavedGamesLocator* locator_ = nullptr;  // guarded by mutex_
+  Runner runner_{*this};
+  WindowModel window_;  // guarded by mutex_
 };
 
-// Registers app.state, app.wait {sinceVersion} and app.scan_folder {root}.
+// Registers app.state, app.wait {sinceVersion}, app.scan_folder {root} and
+// the window's intents, each answering the new app.state:
+//   window.open_install {picker: "start"|"mods", path}
+//   window.open_folder {picker, root}
+//   window.select_aircraft {moduleId}   window.select_seat {seatId}
+//   window.set_tab {tab}                window.set_type_filter {filter}
+//   window.set_authoring {authoring}    window.missing_dialog {open}
+//   window.begin_add_folder             window.add_folder {root: text|null}
 // `app` must outlive the table.
 void RegisterAppCommands(CommandTable& table, App& app);
 

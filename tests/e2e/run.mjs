@@ -66,7 +66,7 @@ async function run({ binary, scratch, cleanup }) {
     await page.getByRole('button', { name: 'Choose another folder…' }).isEnabled(),
     'the folder button is missing or disabled',
   );
-    await page.screenshot({ path: screenshotPath('start-screen.png'), fullPage: true });
+  await page.screenshot({ path: screenshotPath('start-screen.png'), fullPage: true });
 
   // The files the page links to are served.
   for (const file of [
@@ -121,24 +121,32 @@ async function run({ binary, scratch, cleanup }) {
   await dialog.getByRole('textbox').fill(root);
   await dialog.getByRole('textbox').press('Enter');
   await dialog.waitFor({ state: 'detached' });
-  const result = page.locator('.result');
-  await result.waitFor();
-  const resultText = (await result.innerText()).replace(/\s+/g, ' ').trim();
-  const counts = /^([\d,]+) files checked · ([\d,]+) kept/.exec(resultText);
-  check(counts !== null, `the folder scan shows ${show(resultText)}`);
-  const [seen, kept] = [counts[1], counts[2]].map((n) => Number(n.replaceAll(',', '')));
-  const expectedKept = Object.keys(LISTED).length;
+  // The walk keeps the input files and the window opens on their aircraft.
+  const counts = page.locator('.top-bar-counts');
+  await counts.waitFor();
+  const countsText = (await counts.innerText()).replace(/\s+/g, ' ').trim();
+  const kept = Object.keys(LISTED).length;
   check(
-    kept === expectedKept && seen >= kept,
-    `the folder scan checked ${seen} files and kept ${kept}; expected ${expectedKept} kept`,
+    countsText === `1 aircraft · ${kept} files read of ${kept} scanned`,
+    `the top bar after the folder scan reads ${show(countsText)}`,
   );
-  check(resultText.includes(root), `the folder scan result ${show(resultText)} does not name ${root}`);
+  check(
+    (await page.getByRole('combobox', { name: 'Aircraft' }).locator('option').allTextContents())[0] === 'F-16C Viper',
+    'the scanned folder does not list the F-16C',
+  );
   check(
     await page.getByRole('button', { name: 'Choose another folder…' }).isEnabled(),
     'the folder button stays disabled after the scan',
   );
+  // A walk started from the sidebar answers its progress sentence at once.
+  const walking = await invoke('window.open_folder', { picker: 'mods', root });
+  check(
+    walking.result?.window?.pickers?.mods?.progress?.text === '0 files checked · 0 kept',
+    `the sidebar walk started with ${show(walking)}`,
+  );
+  await page.waitForFunction(() => !document.querySelector('.picker-mods .progress'));
   await page.screenshot({
-    path: screenshotPath('start-screen-scanned.png'),
+    path: screenshotPath('main-window-scanned.png'),
     fullPage: true,
   });
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Smoke test of the desktop window: opens it under a virtual X server, waits
 # until the page's first bridge call has been answered, and keeps a
-# screenshot of the window showing the page in out/screenshots/window.png.
+# screenshot of the window showing the page: the start screen in
+# out/screenshots/window.png, then, with --demo, the main window on the demo
+# installation in out/screenshots/window-demo.png.
 #
 # Usage: tests/gui/smoke.sh BUILD_DIR
 #
@@ -23,39 +25,47 @@ if [[ ! -x "$program" ]]; then
 fi
 
 shots="$repo/out/screenshots"
-screenshot="$shots/window.png"
 mkdir -p "$shots"
-rm -f "$screenshot"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/data" "$work/home"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-status=0
-# A home of its own: the run leaves nothing in the user's folders.
-HOME="$work/home" STICKWISE_SCREENSHOT="$screenshot" \
-  timeout 60 xvfb-run -a -s '-screen 0 1600x1100x24' \
-  "$program" --smoke-test --data-dir "$work/data" \
-  >"$work/stdout" 2>"$work/stderr" || status=$?
+# smoke NAME SCREENSHOT [OPTION...]: one run of the window.
+smoke() {
+  local name=$1 screenshot=$2
+  shift 2
+  local run="$work/$name"
+  mkdir -p "$run/data" "$run/home"
+  rm -f "$screenshot"
+  local status=0
+  # A home of its own: the run leaves nothing in the user's folders.
+  HOME="$run/home" STICKWISE_SCREENSHOT="$screenshot" \
+    timeout 60 xvfb-run -a -s '-screen 0 1600x1100x24' \
+    "$program" --smoke-test --data-dir "$run/data" "$@" \
+    >"$run/stdout" 2>"$run/stderr" || status=$?
 
-fail() {
-  echo "smoke: FAILED: $1" >&2
-  echo "--- stdout" >&2
-  cat "$work/stdout" >&2
-  echo "--- stderr" >&2
-  cat "$work/stderr" >&2
-  exit 1
+  fail() {
+    echo "smoke ($name): FAILED: $1" >&2
+    echo "--- stdout" >&2
+    cat "$run/stdout" >&2
+    echo "--- stderr" >&2
+    cat "$run/stderr" >&2
+    exit 1
+  }
+
+  if [[ $status -eq 124 ]]; then
+    fail "the window did not quit within 60 s"
+  elif [[ $status -ne 0 ]]; then
+    fail "the program exited with status $status"
+  fi
+  grep -q '^bridge ok:' "$run/stdout" || fail "no bridge call was answered"
+  [[ -s "$screenshot" ]] || fail "no screenshot was written"
+
+  grep '^bridge ok:' "$run/stdout"
+  echo "smoke ($name): ok; screenshot in ${screenshot#"$repo"/}"
 }
 
-if [[ $status -eq 124 ]]; then
-  fail "the window did not quit within 60 s"
-elif [[ $status -ne 0 ]]; then
-  fail "the program exited with status $status"
-fi
-grep -q '^bridge ok:' "$work/stdout" || fail "no bridge call was answered"
-[[ -s "$screenshot" ]] || fail "no screenshot was written"
-
-grep '^bridge ok:' "$work/stdout"
-echo "smoke: ok; screenshot in ${screenshot#"$repo"/}"
+smoke start "$shots/window.png"
+smoke demo "$shots/window-demo.png" --demo

@@ -1,7 +1,41 @@
-import { useAppState } from './state/app-state';
+import { useEffect, useState } from 'preact/hooks';
+import { invoke } from './bridge';
+import { act, useAppState } from './state/app-state';
+import { MainWindow } from './views/main-window';
 import { StartScreen } from './views/start-screen';
+
+// Authoring mode: the page's address has the parameter `authoring` (any
+// value); the window opens the page without it.
+const authoring = new URLSearchParams(location.search).has('authoring');
 
 export function App() {
   const state = useAppState();
-  return <StartScreen scan={state?.scan ?? null} />;
+  const window = state?.window;
+  const notice = useStartupWarning();
+  useEffect(() => {
+    if (window && window.authoring !== authoring) {
+      void act('window.set_authoring', { authoring });
+    }
+  }, [window?.authoring]);
+  if (!window) return null;
+  return window.screen === 'main' ? (
+    <MainWindow window={window} notice={notice} />
+  ) : (
+    <StartScreen window={window} notice={notice} />
+  );
+}
+
+// The program's one-time warning of this start (a settings database that
+// could not be read and was moved aside), or null.
+function useStartupWarning(): string | null {
+  const [warning, setWarning] = useState<string | null>(null);
+  useEffect(() => {
+    invoke('settings.take_warning').then(
+      (answer) => {
+        if (typeof answer === 'string' && answer !== '') setWarning(answer);
+      },
+      () => {},
+    );
+  }, []);
+  return warning;
 }

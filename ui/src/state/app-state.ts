@@ -12,9 +12,73 @@ export interface ScanProgress {
   error: string | null;
 }
 
+export interface InstallOffer {
+  path: string;
+  saved_games: string | null;
+  source: string;
+}
+
+export type PickerId = 'start' | 'mods';
+
+// One folder picker: its installation buttons, the folder picked last, the
+// walk in progress (with its sentence) and a failed walk's message.
+export interface PickerState {
+  installs: InstallOffer[];
+  picked: string | null;
+  scanning: boolean;
+  progress: { scanned: number; kept: number; where: string; text: string } | null;
+  error: string | null;
+}
+
+export interface TypeOption {
+  value: 'all' | 'jet' | 'prop' | 'helicopter';
+  label: string;
+  count: number;
+  disabled: boolean;
+}
+
+export interface ListedCommand {
+  name: string;
+  categories: string[];
+  key: string | null;
+  keySource: 'none' | 'stock' | 'derived' | 'user';
+  isAxis: boolean;
+}
+
+export interface CommandList {
+  heading: string;
+  summary: string;
+  groups: Array<{ category: string; commands: ListedCommand[] }>;
+}
+
+// The window's view model, as the program computes it.
+export interface WindowState {
+  screen: 'start' | 'main';
+  busy: boolean;
+  authoring: boolean;
+  tab: 'assign' | 'map' | 'manual';
+  startError: string | null;
+  pickers: Record<PickerId, PickerState>;
+  topBar: { modules: number; matched: number; scanned: number; text: string } | null;
+  typeFilter: TypeOption['value'];
+  typeOptions: TypeOption[];
+  aircraft: Array<{ id: string; displayName: string }>;
+  selectedAircraft: string | null;
+  showSeat: boolean;
+  seats: Array<{ id: string; label: string }>;
+  selectedSeat: string | null;
+  missingDialogOpen: boolean;
+  moduleShopUrl: string;
+  loading: boolean;
+  loadError: string | null;
+  commandList: CommandList | null;
+  release: { version: string; date: string };
+}
+
 export interface AppState {
   version: number;
   scan: ScanProgress | null;
+  window?: WindowState;
 }
 
 type Listener = (state: AppState) => void;
@@ -72,6 +136,17 @@ export class AppStateStore {
 }
 
 export const appState = new AppStateStore(invoke);
+
+// Sends a window intent; its answer is the new state. Resolves to the
+// failure's message, or null on success.
+export async function act(name: string, args: object = {}): Promise<string | null> {
+  try {
+    appState.accept((await invoke(name, args)) as AppState);
+    return null;
+  } catch (failure) {
+    return failure instanceof Error ? failure.message : String(failure);
+  }
+}
 
 // The current application state, or null until the first answer.
 export function useAppState(): AppState | null {

@@ -1,75 +1,51 @@
 // Offers the installations the program found and a way to choose a folder by
-// hand, and shows the progress and outcome of the folder walk the program
-// runs for it.
-import { useEffect, useState } from 'preact/hooks';
-import { chooseFolder, invoke } from '../bridge';
-import type { InstallRecord } from '../bridge/types';
+// hand; the program walks the folder and reports its progress.
+import { chooseFolder } from '../bridge';
 import { WarningNote } from '../components/note';
 import { Spinner } from '../components/spinner';
-import { groupDigits } from '../format';
-import { appState, type AppState, type ScanProgress } from '../state/app-state';
+import { act, type PickerId, type PickerState } from '../state/app-state';
 
 interface FolderPickerProps {
+  id: PickerId;
   label: string;
   hint: string;
   examplePath: string;
   dialogTitle: string;
-  scan: ScanProgress | null;
+  optional?: boolean;
+  busy: boolean;
+  picker: PickerState;
 }
 
-export function FolderPicker({ label, hint, examplePath, dialogTitle, scan }: FolderPickerProps) {
-  const installs = useInstalls();
-  const [picked, setPicked] = useState<string | null>(null);
-  const [starting, setStarting] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-
-  const scanning = scan !== null && !scan.done;
-  const disabled = scanning || starting;
-
-  const readFolder = async (root: string) => {
-    setError(null);
-    setPicked(root);
-    setStarting(true);
-    try {
-      appState.accept((await invoke('app.scan_folder', { root })) as AppState);
-    } catch (failure) {
-      setError(messageOf(failure));
-    } finally {
-      setStarting(false);
-    }
-  };
+export function FolderPicker(props: FolderPickerProps) {
+  const { id, label, hint, examplePath, dialogTitle, optional, busy, picker } = props;
+  const disabled = picker.scanning || busy;
 
   const chooseAndRead = async () => {
-    setError(null);
+    let root: string | null = null;
     try {
-      const root = await chooseFolder({ title: dialogTitle, defaultPath: picked ?? '' });
-      if (root !== null) await readFolder(root);
-    } catch (failure) {
-      setError(messageOf(failure));
+      root = await chooseFolder({ title: dialogTitle });
+    } catch {
+      root = null;
     }
+    if (root !== null) await act('window.open_folder', { picker: id, root });
   };
 
-  // Until the program reports the walk, the line shows it starting.
-  const progress: ScanProgress | null = scanning
-    ? scan
-    : starting
-      ? { scanned: 0, kept: 0, where: picked ?? '', done: false, error: null }
-      : null;
-  const finished = !disabled && scan?.done ? scan : null;
-
   return (
-    <section class="picker" aria-label={label}>
-      <h2>{label}</h2>
+    <section class={`picker picker-${id}`} aria-label={label}>
+      <h2>
+        {label}
+        {optional && <span class="tag">optional</span>}
+      </h2>
       <p class="hint">{hint}</p>
       <div class="picker-actions">
-        {installs.length > 0 ? (
-          installs.map((install) => (
+        {picker.installs.length > 0 ? (
+          picker.installs.map((install) => (
             <button
               key={install.path}
               type="button"
               class="button primary install"
               disabled={disabled}
-              onClick={() => void readFolder(install.path)}
+              onClick={() => void act('window.open_install', { picker: id, path: install.path })}
             >
               {disabled ? (
                 <Spinner label="Reading your installation…" />
@@ -94,55 +70,19 @@ export function FolderPicker({ label, hint, examplePath, dialogTitle, scan }: Fo
           {disabled ? <Spinner label="Reading folder…" /> : 'Choose another folder…'}
         </button>
       </div>
-      {progress && <ProgressLine progress={progress} />}
-      {finished && !finished.error && <ResultLine scan={finished} folder={picked} />}
-      {finished?.error && <WarningNote>{finished.error}</WarningNote>}
-      {error && <WarningNote>{error}</WarningNote>}
+      {picker.progress && (
+        <p class="progress">
+          <Spinner />
+          <span class="counts">{picker.progress.text}</span>
+          {picker.progress.where && <span class="where">{picker.progress.where}</span>}
+        </p>
+      )}
+      {!picker.scanning && picker.picked !== null && (
+        <p class="picked">
+          <code>{picker.picked}</code>
+        </p>
+      )}
+      {picker.error && <WarningNote>{picker.error}</WarningNote>}
     </section>
   );
-}
-
-function ProgressLine({ progress }: { progress: ScanProgress }) {
-  return (
-    <p class="progress">
-      <Spinner />
-      <span class="counts">
-        {groupDigits(progress.scanned)} files checked · {groupDigits(progress.kept)} kept
-      </span>
-      {progress.where && <span class="where">{progress.where}</span>}
-    </p>
-  );
-}
-
-function ResultLine({ scan, folder }: { scan: ScanProgress; folder: string | null }) {
-  return (
-    <p class="result">
-      <span class="counts">
-        {groupDigits(scan.scanned)} files checked · {groupDigits(scan.kept)} kept
-      </span>
-      <code class="where">{folder ?? scan.where}</code>
-    </p>
-  );
-}
-
-// The installations the program found; a failure counts as none.
-function useInstalls(): InstallRecord[] {
-  const [installs, setInstalls] = useState<InstallRecord[]>([]);
-  useEffect(() => {
-    let live = true;
-    invoke('dcs_installs').then(
-      (answer) => {
-        if (live && Array.isArray(answer)) setInstalls(answer as InstallRecord[]);
-      },
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-  return installs;
-}
-
-function messageOf(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
 }

@@ -1,5 +1,6 @@
 // The first screen: what the program does, and where to start.
-import type { ScanProgress } from '../state/app-state';
+import { WarningNote } from '../components/note';
+import type { WindowState } from '../state/app-state';
 import { FolderPicker } from './folder-picker';
 
 const POINTS: ReadonlyArray<readonly [lead: string, sentence: string]> = [
@@ -25,12 +26,14 @@ const INSTALL_HINT =
   'Start here. Pick the DCS World folder itself — every module you own is loaded, along with the commands DCS shares between aircraft. Picking Mods\\aircraft also works, but some aircraft will show a shorter list. Aircraft you installed as mods live in Saved Games instead; you can add that folder from inside the app afterwards, and it adds to this one rather than replacing it.';
 
 interface StartScreenProps {
-  scan: ScanProgress | null;
+  window: WindowState;
+  notice: string | null;
 }
 
-export function StartScreen({ scan }: StartScreenProps) {
+export function StartScreen({ window, notice }: StartScreenProps) {
   return (
     <main class="start">
+      {notice && <WarningNote>{notice}</WarningNote>}
       <h1 class="title">
         <span class="title-dot" aria-hidden="true" />
         Stickwise
@@ -45,12 +48,15 @@ export function StartScreen({ scan }: StartScreenProps) {
         ))}
       </ul>
       <FolderPicker
+        id="start"
         label="Your DCS installation"
         hint={INSTALL_HINT}
         examplePath={'…\\Eagle Dynamics\\DCS World'}
         dialogTitle="Choose your DCS World folder"
-        scan={scan}
+        busy={window.busy}
+        picker={window.pickers.start}
       />
+      {window.startError && <WarningNote>{window.startError}</WarningNote>}
       <p class="privacy">
         No account, no server, nothing uploaded. Your DCS folder is read on this machine and stays
         on it. Bindings you already have can be loaded later, per aircraft, straight from their{' '}

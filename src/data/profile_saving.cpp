@@ -1,0 +1,292 @@
+#include "data/profile_saving.h"
+
+#include <future>
+#include <utility>
+
+#include "data/profile_format.h"
+#include "data/settings_records.h"
+#include "native/install_files.h"
+
+namespace stickwise {
+namespace {
+
+constexpr std::string_view kForbidden = "\\/:*?\"<>|";
+
+// The length of the UTF-8 white space (as JavaScript's trim knows it) that
+// starts at `text[i]`, or 0.
+size_t WhiteSpaceAt(std::string_view text, size_t i) {
+  auto byte = [&](size_t k) -> unsigned char {
+    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+  };
+  unsigned char c = byte(i);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  if (c == 0xC2 && byte(i + 1) == 0xA0) return 2;  // no-break space
+  if (c == 0xE1 && byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return 3;
+  if (c == 0xE2 && byte(i + 1) == 0x80) {
+    unsigned char d = byte(i + 2);
+    if ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF) {
+      return 3;
+    }
+  }
+  if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) == 0x9F) return 3;
+  if (c == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return 3;
+  if (c == 0xEF && byte(i + 1) == 0xBB && byte(i + 2) == 0xBF) return 3;
+  return 0;
+}
+
+std::string TrimWhiteSpace(std::string_view text) {
+  size_t start = 0;
+  while (size_t n = WhiteSpaceAt(text, start)) start += n;
+  // Find the end by scanning forward, remembering where trailing white
+  // space began, since UTF-8 cannot be read backwards character by
+  // character here without the same table.
+  size_t end = start;
+  size_t i = start;
+  while (i < text.size()) {
+    if (size_t n = WhiteSpaceAt(text, i)) {
+      i += n;
+    } else {
+      ++i;
+      end = i;
+    }
+  }
+  return std::string(text.substr(start, end - start));
+}
+
+std::string BaseName(const std::string& path) {
+  size_t cut = path.size();
+  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  return path.substr(cut);
+}
+
+Json RunsToJson(const std::vector<TextRun>& runs) {
+  Json list = Json::array();
+  for (const TextRun& run : runs) {
+    Json item = Json::object();
+    item["text"] = run.text;
+    item["style"] = run.style;
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
+Json OrNull(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json(nullptr);
+}
+
+}  // namespace
+
+std::string BuildFileName(
+    const std::vector<std::optional<std::string>>& parts) {
+  std::string name;
+  bool first = true;
+  for (const std::optional<std::string>& part : parts) {
+    if (!part || part->empty()) continue;
+    std::string kept;
+    for (char c : *part) {
+      if (kForbidden.find(c) == std::string_view::npos) kept += c;
+    }
+    if (!first) name += " - ";
+    name += TrimWhiteSpace(kept);
+    first = false;
+  }
+  return name + std::string(kProfileExtension);
+}
+
+std::optional<std::string> SuggestFolder(
+    SettingsStore& store, const SavedGamesLocator& saved_games,
+    std::string_view module_id, std::optional<std::string_view> seat_id) {
+  if (std::optional<std::string> stored = StoredSaveFolder(store)) {
+    std::vector<InputFolder> folders = InputFoldersOf(*stored);
+    if (auto folder = SeatAircraftFolder(folders, module_id, seat_id)) {
+      return JoinPath(folder->path, "joystick");
+    }
+    return stored;
+  }
+  return AircraftJoystickFolder(saved_games.SavedGamesFolder(), module_id,
+                                seat_id);
+}
+
+Json SavePlan::ToJson() const {
+  Json filters = Json::array();
+  for (const FileFilter& filter : dialog.filters) {
+    Json item = Json::object();
+    item["name"] = filter.name;
+    item["extensions"] = filter.extensions;
+    filters.push_back(std::move(item));
+  }
+  Json json = Json::object();
+  json["suggestedFolder"] = OrNull(suggested_folder);
+  json["fileName"] = file_name;
+  json["dialog"] = Json::object();
+  json["dialog"]["title"] = dialog.title;
+  json["dialog"]["defaultPath"] = dialog.default_path;
+  json["dialog"]["filters"] = std::move(filters);
+  return json;
+}
+
+SavePlan PlanSave(SettingsStore& store, const SavedGamesLocator& saved_games,
+                  std::string_view module_id,
+                  std::optional<std::string_view> seat_id,
+                  std::string_view device_name,
+                  const std::string& fallback_file_name) {
+  // Both lookups read folders; they run side by side.
+  std::string module(module_id);
+  std::optional<std::string> seat =
+      seat_id ? std::optional<std::string>(*seat_id) : std::nullopt;
+  auto folder = std::async(std::launch::async, [&] {
+    return SuggestFolder(
+        store, saved_games, module,
+        seat ? std::optional<std::string_view>(*seat) : std::nullopt);
+  });
+  std::string file_name = DeviceFileName(saved_games.SavedGamesFolder(),
+                                         device_name, fallback_file_name);
+  SavePlan plan;
+  plan.suggested_folder = folder.get();
+  plan.file_name = std::move(file_name);
+  plan.dialog.title = kSaveDialogTitle;
+  plan.dialog.default_path =
+      plan.suggested_folder ? JoinPath(*plan.suggested_folder, plan.file_name)
+                            : plan.file_name;
+  plan.dialog.filters = {FileFilter{"DCS profile", {"lua"}}};
+  return plan;
+}
+
+Result<std::optional<std::string>> ChooseFolder(const SaveServices& services) {
+  OpenDialogOptions options;
+  options.directory = true;
+  options.multiple = false;
+  options.title = kChooseFolderTitle;
+  return services.open_dialog(options);
+}
+
+Result<std::optional<std::string>> SaveProfile(
+    const SaveServices& services, const SavePlan& plan,
+    const std::optional<std::string>& chosen_path,
+    const std::string& contents) {
+  std::optional<std::string> path = chosen_path;
+  if (!path) {
+    auto answer = services.save_dialog(plan.dialog);
+    if (!answer) return Error(answer.error());
+    if (!*answer) return std::optional<std::string>();
+    path = **answer;
+  }
+  auto written = services.write_file(*path, contents);
+  if (!written) return Error(written.error());
+  return std::optional<std::string>(*written);
+}
+
+Json ToJson(const std::vector<TextRun>& runs) { return RunsToJson(runs); }
+
+Json ExportOutcome::ToJson() const {
+  static constexpr const char* kNames[] = {"cancelled", "saved", "downloaded",
+                                           "failed"};
+  Json json = Json::object();
+  json["outcome"] = kNames[static_cast<int>(kind)];
+  json["path"] = OrNull(path);
+  json["status"] = OrNull(status);
+  json["confirmation"] = confirmation ? *confirmation : Json(nullptr);
+  return json;
+}
+
+ExportOutcome ExportProfile(SettingsStore& store,
+                            const SavedGamesLocator& saved_games,
+                            const SaveServices& services,
+                            const ExportRequest& request) {
+  std::string built = BuildFileName(request.name_parts);
+  SavePlan plan = PlanSave(
+      store, saved_games, request.module_id,
+      request.seat_id ? std::optional<std::string_view>(*request.seat_id)
+                      : std::nullopt,
+      request.device_name, built);
+  ExportOutcome outcome;
+  // Whether the write is about to move an earlier file aside is learnt
+  // from the path the dialog answers, just before writing.
+  bool had_file = false;
+  SaveServices watching = services;
+  watching.write_file = [&](const std::string& path,
+                            const std::string& contents) {
+    had_file = EntryExists(path);
+    return services.write_file(path, contents);
+  };
+  auto saved =
+      SaveProfile(watching, plan, request.chosen_path, request.contents);
+  if (saved && !*saved) return outcome;  // cancelled: nothing changes
+  if (saved) {
+    outcome.kind = ExportOutcome::Kind::kSaved;
+    outcome.path = **saved;
+    std::optional<std::string> backup;
+    if (had_file) backup = **saved + ".backup";
+    outcome.confirmation = SavedIntoDcsConfirmation(
+        **saved, request.aircraft_name, request.device_name, backup);
+    return outcome;
+  }
+  std::string download_name = DownloadFileName(built);
+  auto downloaded = services.download(download_name, request.contents);
+  if (!downloaded) {
+    // Saying the text is in the downloads folder would be untrue.
+    outcome.kind = ExportOutcome::Kind::kFailed;
+    outcome.status = "Could not save: " + saved.error() +
+                     ". The download failed too: " + downloaded.error() + ".";
+    return outcome;
+  }
+  outcome.kind = ExportOutcome::Kind::kDownloaded;
+  outcome.path = *downloaded;
+  outcome.status =
+      "Could not save: " + saved.error() + ". Saved to your downloads instead.";
+  if (!ExportDialogOff(store)) {
+    outcome.confirmation = ProfileSavedConfirmation(
+        BaseName(*downloaded), request.aircraft_name, request.device_name);
+  }
+  return outcome;
+}
+
+Json SavedIntoDcsConfirmation(const std::string& path,
+                              const std::string& aircraft_name,
+                              const std::string& device_name,
+                              const std::optional<std::string>& backup_path) {
+  Json json = Json::object();
+  json["kind"] = "savedIntoDcs";
+  json["title"] = "Saved into DCS";
+  json["lede"] = RunsToJson({
+      {"Your " + device_name + " profile for the " + aircraft_name +
+           " is in place. Nothing to copy and nothing to load — ",
+       ""},
+      {"restart DCS", "bold"},
+      {" and it is there.", ""},
+  });
+  json["path"] = path;
+  json["backupPath"] = OrNull(backup_path);
+  json["button"] = "Done";
+  return json;
+}
+
+Json ProfileSavedConfirmation(const std::string& file_name,
+                              const std::string& aircraft_name,
+                              const std::string& device_name) {
+  Json json = Json::object();
+  json["kind"] = "profileSaved";
+  json["title"] = "Profile saved";
+  json["lede"] = RunsToJson({
+      {file_name, "code"},
+      {" is in your downloads folder — the complete " + device_name +
+           " profile for the " + aircraft_name + ".",
+       ""},
+  });
+  json["note"] = RunsToJson({
+      {"In DCS: ", ""},
+      {"Options → Controls", "bold"},
+      {", pick the " + aircraft_name +
+           ", click your device's column header, choose ",
+       ""},
+      {"Load Profile", "bold"},
+      {" and browse to it. Do not copy it into the DCS install folder — an "
+       "update will delete it.",
+       ""},
+  });
+  json["checkbox"] = "Don't show this again";
+  json["button"] = "Done";
+  return json;
+}
+
+}  // namespace stickwise

@@ -1,0 +1,149 @@
+// Saving an exported profile where the simulator reads it: the file name
+// built from the name parts, the suggested folder (the aircraft's joystick
+// folder under Saved Games, or the folder the user chose), the save dialog
+// and the write that keeps an earlier file as ".backup", the download when
+// saving fails, and the texts of the two confirmations shown afterwards.
+//
+// The dialogs, the write and the download are handed in (SaveServices) so
+// the flow can run against the shell of either window or against fakes.
+//
+// Thread safety: the functions keep no state; they may run on any thread at
+// once with a store and locator that may be shared.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/saved_games.h"
+#include "native/json.h"
+#include "native/result.h"
+#include "native/settings_store.h"
+#include "native/shell.h"
+
+namespace stickwise {
+
+inline constexpr const char* kChooseFolderTitle =
+    "Where should profiles be saved?";
+inline constexpr const char* kSaveDialogTitle =
+    "Save the profile where DCS will read it";
+
+// The parts that are present and not empty, each without the characters
+// \ / : * ? " < > | and trimmed of white space, joined with " - ", then
+// ".diff.lua": {"F-16C Viper", null, "X-56 Stick"} gives
+// "F-16C Viper - X-56 Stick.diff.lua".
+std::string BuildFileName(const std::vector<std::optional<std::string>>& parts);
+
+// The folder a profile of the module's seat is suggested to go to: with a
+// stored folder, the aircraft's joystick folder inside it when it is a Saved
+// Games folder holding the aircraft, else the stored folder itself; without
+// one, the aircraft's joystick folder in the located Saved Games folder, or
+// nullopt.
+std::optional<std::string> SuggestFolder(
+    SettingsStore& store, const SavedGamesLocator& saved_games,
+    std::string_view module_id, std::optional<std::string_view> seat_id);
+
+// What a save offers before the dialog opens.
+struct SavePlan {
+  std::optional<std::string> suggested_folder;
+  // The simulator's file name for the device, else the built file name.
+  std::string file_name;
+  SaveDialogOptions dialog;  // title, defaultPath, one "DCS profile" filter
+  // {"suggestedFolder", "fileName", "dialog": {"title", "defaultPath",
+  //  "filters": [{"name", "extensions"}]}}
+  Json ToJson() const;
+};
+
+// Looks up the suggested folder and the device file name at the same time.
+// `fallback_file_name` is the built file name.
+SavePlan PlanSave(SettingsStore& store, const SavedGamesLocator& saved_games,
+                  std::string_view module_id,
+                  std::optional<std::string_view> seat_id,
+                  std::string_view device_name,
+                  const std::string& fallback_file_name);
+
+struct SaveServices {
+  // The chosen path, nullopt when cancelled.
+  std::function<Result<std::optional<std::string>>(const SaveDialogOptions&)>
+      save_dialog;
+  std::function<Result<std::optional<std::string>>(const OpenDialogOptions&)>
+      open_dialog;
+  // Writes keeping an earlier file as ".backup"; answers the path written.
+  std::function<Result<std::string>(const std::string& path,
+                                    const std::string& contents)>
+      write_file;
+  // Hands the text over as a download; answers the path written.
+  std::function<Result<std::string>(const std::string& file_name,
+                                    const std::string& contents)>
+      download;
+};
+
+// Opens the folder dialog titled "Where should profiles be saved?"; the
+// chosen folder, or nullopt when cancelled. Failure: the dialog's message.
+Result<std::optional<std::string>> ChooseFolder(const SaveServices& services);
+
+// Plans the save, opens the save dialog (unless `chosen_path` is given: the
+// page asked for the path itself) and writes the file. nullopt when the
+// user cancelled (nothing is written). Failure: the dialog's or the write's
+// message.
+Result<std::optional<std::string>> SaveProfile(
+    const SaveServices& services, const SavePlan& plan,
+    const std::optional<std::string>& chosen_path, const std::string& contents);
+
+// One run of text in a confirmation; `style` is "", "bold" or "code".
+struct TextRun {
+  std::string text;
+  std::string style;
+};
+Json ToJson(const std::vector<TextRun>& runs);  // [{"text", "style"}]
+
+// What an export asks the page to show.
+struct ExportOutcome {
+  enum class Kind { kCancelled, kSaved, kDownloaded, kFailed };
+  Kind kind = Kind::kCancelled;
+  std::optional<std::string> path;    // the file written
+  std::optional<std::string> status;  // the status message to show
+  std::optional<Json> confirmation;   // the confirmation to open, if any
+  // {"outcome": "cancelled"|"saved"|"downloaded"|"failed", "path",
+  //  "status", "confirmation"} (null where absent)
+  Json ToJson() const;
+};
+
+struct ExportRequest {
+  std::string module_id;
+  std::optional<std::string> seat_id;
+  std::string aircraft_name;  // display name
+  std::string device_name;
+  std::vector<std::optional<std::string>> name_parts;
+  std::string contents;                    // the profile text
+  std::optional<std::string> chosen_path;  // asked for by the page itself
+};
+
+// The whole export: save; on a cancelled dialog nothing happens; once saved,
+// the "Saved into DCS" confirmation; when saving fails, the status message
+// "Could not save: <message>. Saved to your downloads instead.", the
+// download under the built file name, and the "Profile saved" confirmation
+// unless the user turned it off.
+ExportOutcome ExportProfile(SettingsStore& store,
+                            const SavedGamesLocator& saved_games,
+                            const SaveServices& services,
+                            const ExportRequest& request);
+
+// The confirmation after a save:
+// {"kind": "savedIntoDcs", "title", "lede": runs, "path", "backupPath"
+//  (null unless an earlier file was kept), "button": "Done"}
+Json SavedIntoDcsConfirmation(const std::string& path,
+                              const std::string& aircraft_name,
+                              const std::string& device_name,
+                              const std::optional<std::string>& backup_path);
+
+// The confirmation after a download:
+// {"kind": "profileSaved", "title", "lede": runs, "note": runs,
+//  "checkbox": "Don't show this again", "button": "Done"}
+Json ProfileSavedConfirmation(const std::string& file_name,
+                              const std::string& aircraft_name,
+                              const std::string& device_name);
+
+}  // namespace stickwise

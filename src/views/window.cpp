@@ -1,0 +1,534 @@
+#include "views/window.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "data/settings_records.h"
+#include "native/constants.h"
+#include "native/settings_store.h"
+
+namespace stickwise {
+namespace {
+
+constexpr const char* kNotListed = "__not-listed__";
+
+constexpr AircraftType kTypes[] = {AircraftType::kJet, AircraftType::kProp,
+                                   AircraftType::kHelicopter};
+
+std::optional<AircraftType> TypeOfName(std::string_view name) {
+  for (AircraftType type : kTypes) {
+    if (AircraftTypeName(type) == name) return type;
+  }
+  return std::nullopt;
+}
+
+Json OptionalText(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json(nullptr);
+}
+
+std::vector<std::string> SeatIds(const AircraftSummary& aircraft) {
+  std::vector<std::string> ids;
+  for (const auto& seat : aircraft.seats) ids.push_back(seat.id);
+  return ids;
+}
+
+bool HasSeat(const AircraftSummary& aircraft, const std::string& seat_id) {
+  return std::any_of(aircraft.seats.begin(), aircraft.seats.end(),
+                     [&](const SeatOption& s) { return s.id == seat_id; });
+}
+
+std::string Plural(int64_t count, std::string_view word) {
+  std::string text = GroupDigits(count) + " " + std::string(word);
+  if (count != 1) text += "s";
+  return text;
+}
+
+}  // namespace
+
+std::string GroupDigits(int64_t count) {
+  std::string digits = std::to_string(count < 0 ? -count : count);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return count < 0 ? "-" + grouped : grouped;
+}
+
+std::string NoAircraftMessage(const std::optional<std::string>& folder_name) {
+  std::string where = folder_name ? "\"" + *folder_name + "\"" : "that folder";
+  return "No aircraft found in " + where +
+         ". Pick your DCS World folder \u2014 the one containing Mods, Config "
+         "and bin \u2014 or its Mods\\aircraft folder. Not an individual "
+         "module, Input or joystick folder: the aircraft and seat names come "
+         "from the folder path, so choosing too deep leaves nothing to "
+         "identify them by.";
+}
+
+std::string InstallFolderName(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return std::string(path);
+}
+
+std::string ProgressText(const WalkProgress& progress) {
+  return GroupDigits(progress.scanned) + " files checked \u00B7 " +
+         std::to_string(progress.kept) + " kept";
+}
+
+WindowServices WindowServices::Real(const Platform& platform) {
+  WindowServices services;
+  services.list_installs = [platform] { return DcsInstalls(platform); };
+  services.scan_installation = ScanInstallation;
+  services.walk_folder = WalkInputFolder;
+  services.shared_numbers = CollectSharedCommandNumbers;
+  services.classify = ClassifyAircraftTypes;
+  services.load_seat = [](const ModuleEntry& module, const std::string& seat,
+                          const std::map<std::string, SourceFile>& shared,
+                          const SharedCommandNumbers& numbers) {
+    return LoadSeat(module, seat, shared, numbers);
+  };
+  return services;
+}
+
+WindowModel::WindowModel(SettingsStore& settings, TaskRunner& runner,
+                         WindowServices services)
+    : settings_(settings), runner_(runner), services_(std::move(services)) {}
+
+void WindowModel::Start() {
+  // The registry answers at once, so the pickers have their buttons with
+  // the first state the page sees.
+  if (!installs_offered_ && services_.list_installs) {
+    installs_ = services_.list_installs();
+  }
+}
+
+void WindowModel::OfferInstalls(std::vector<InstallRecord> installs) {
+  installs_ = std::move(installs);
+  installs_offered_ = true;
+}
+
+bool WindowModel::Idle(PickerId id) { return !busy_ && !picker(id).progress; }
+
+std::function<void(const WalkProgress&)> WindowModel::ProgressTo(PickerId id) {
+  return [this, id](const WalkProgress& progress) {
+    runner_.Post([this, id, progress] {
+      Picker& p = picker(id);
+      if (p.progress) p.progress = progress;
+    });
+  };
+}
+
+void WindowModel::OpenInstall(PickerId id, const std::string& path) {
+  if (!Idle(id)) return;
+  Picker& p = picker(id);
+  p.error.reset();
+  p.progress = WalkProgress{0, 0, path};
+  // The Saved Games folder of the installation opened last serves the
+  // profile lookups, even when this installation has none.
+  std::optional<std::string> saved_games;
+  for (const auto& install : installs_) {
+    if (install.path == path) {
+      saved_games = install.saved_games;
+      break;
+    }
+  }
+  if (services_.remember_saved_games) {
+    services_.remember_saved_games(saved_games);
+  }
+  runner_.Run([this, id, path] {
+    auto files = services_.scan_installation(path, ProgressTo(id));
+    runner_.Post([this, id, path, files = std::move(files)]() mutable {
+      Picker& p = picker(id);
+      p.progress.reset();
+      if (!files) {
+        p.error = files.error();
+        return;
+      }
+      std::string name = InstallFolderName(path);
+      p.picked = name;
+      OpenFiles(std::move(*files), name);
+    });
+  });
+}
+
+void WindowModel::OpenFolder(PickerId id, const std::string& root) {
+  if (!Idle(id)) return;
+  Picker& p = picker(id);
+  p.error.reset();
+  p.progress = WalkProgress{0, 0, root};
+  runner_.Run([this, id, root] {
+    auto walked = services_.walk_folder(root, ProgressTo(id));
+    runner_.Post([this, id, walked = std::move(walked)]() mutable {
+      Picker& p = picker(id);
+      p.progress.reset();
+      if (!walked) {
+        p.error = walked.error();
+        return;
+      }
+      p.picked = walked->name;
+      OpenFiles(std::move(walked->files), walked->name);
+    });
+  });
+}
+
+// Open files: busy shows first, the catalogue is built off the loop from the
+// files so far followed by the new ones; a build without aircraft only sets
+// the start error (files so far and the catalogue stay), a build with
+// aircraft replaces both, restores the saved selection and starts the
+// background work.
+void WindowModel::OpenFiles(std::vector<SourceFile> files,
+                            std::optional<std::string> folder_name) {
+  start_error_.reset();
+  if (files.empty() && catalogue_) {
+    // Nothing to add: rebuilding would only reload the seat.
+    busy_ = false;
+    return;
+  }
+  busy_ = true;
+  uint64_t open_id = ++open_generation_;
+  runner_.Run([this, open_id, earlier = files_so_far_, files = std::move(files),
+               folder_name] {
+    std::optional<AddedFolder> added = stickwise::AddFolder(earlier, files);
+    runner_.Post(
+        [this, open_id, added = std::move(added), folder_name]() mutable {
+          ApplyCatalogue(open_id, std::move(added), folder_name);
+        });
+  });
+}
+
+void WindowModel::ApplyCatalogue(
+    uint64_t open_id, std::optional<AddedFolder> added,
+    const std::optional<std::string>& folder_name) {
+  if (open_id != open_generation_) return;  // a newer pick holds busy
+  busy_ = false;
+  if (!added) {
+    start_error_ = NoAircraftMessage(folder_name);
+    return;
+  }
+  files_so_far_ = std::move(added->files);
+  catalogue_ = std::move(added->catalogue);
+  listing_ = ListAircraft(*catalogue_);
+  ++catalogue_generation_;
+
+  std::optional<SavedSelection> saved = LoadSelection(settings_);
+  const AircraftSummary* aircraft = saved ? Summary(saved->module_id) : nullptr;
+  std::optional<std::string> seat;
+  if (aircraft && saved->seat_id && HasSeat(*aircraft, *saved->seat_id)) {
+    seat = saved->seat_id;
+  }
+  if (!aircraft) aircraft = &listing_.front();
+  if (!seat) seat = DefaultSeat(SeatIds(*aircraft));
+  ChangeSelection(aircraft->id, seat);
+  // The catalogue's shared files changed with it: the seat loads again.
+  Reload();
+  StartBackground();
+}
+
+void WindowModel::ChangeSelection(std::optional<std::string> aircraft,
+                                  std::optional<std::string> seat) {
+  bool changed = aircraft != selected_aircraft_ || seat != selected_seat_;
+  selected_aircraft_ = std::move(aircraft);
+  selected_seat_ = std::move(seat);
+  if (changed && selected_aircraft_) {
+    SaveSelection(settings_,
+                  SavedSelection{*selected_aircraft_, selected_seat_});
+  }
+}
+
+void WindowModel::StartBackground() {
+  uint64_t generation = catalogue_generation_;
+  std::vector<ModuleEntry> modules = catalogue_->modules;
+  if (services_.shared_numbers) {
+    runner_.Run([this, generation, modules] {
+      auto numbers = services_.shared_numbers(modules);
+      runner_.Post([this, generation, numbers = std::move(numbers)] {
+        // A failure keeps the numbers the window had.
+        if (generation != catalogue_generation_ || !numbers) return;
+        if (*numbers == numbers_) return;
+        numbers_ = *numbers;
+        Reload();
+      });
+    });
+  }
+  if (services_.classify) {
+    runner_.Run([this, generation, modules] {
+      auto types = services_.classify(modules);
+      runner_.Post([this, generation, types = std::move(types)] {
+        if (generation == catalogue_generation_) types_ = types;
+      });
+    });
+  }
+}
+
+void WindowModel::Reload() {
+  const ModuleEntry* module = catalogue_ && selected_aircraft_
+                                  ? catalogue_->Find(*selected_aircraft_)
+                                  : nullptr;
+  uint64_t generation = ++load_generation_;
+  loaded_.reset();
+  load_error_.reset();
+  loading_ = module && selected_seat_;
+  if (!loading_) return;
+  runner_.Run([this, generation, module = *module, seat = *selected_seat_,
+               shared = catalogue_->shared, numbers = numbers_] {
+    auto result = services_.load_seat(module, seat, shared, numbers);
+    runner_.Post([this, generation, result = std::move(result)]() mutable {
+      if (generation != load_generation_) return;  // superseded
+      loading_ = false;
+      if (result) {
+        loaded_ = std::move(*result);
+      } else {
+        load_error_ = result.error();
+      }
+    });
+  });
+}
+
+Status WindowModel::SelectAircraft(const std::string& module_id) {
+  if (module_id == kNotListed) {
+    missing_dialog_open_ = true;
+    return Ok();
+  }
+  if (!catalogue_) return Error("No installation is open yet");
+  const AircraftSummary* aircraft = Summary(module_id);
+  if (!aircraft) return Error("No aircraft " + module_id + " in the list");
+  std::optional<std::string> seat = selected_seat_;
+  if (!seat || !HasSeat(*aircraft, *seat)) {
+    seat = DefaultSeat(SeatIds(*aircraft));
+  }
+  if (aircraft->id == selected_aircraft_ && seat == selected_seat_) {
+    return Ok();
+  }
+  ChangeSelection(aircraft->id, seat);
+  Reload();
+  return Ok();
+}
+
+Status WindowModel::SelectSeat(const std::string& seat_id) {
+  const AircraftSummary* aircraft =
+      selected_aircraft_ ? Summary(*selected_aircraft_) : nullptr;
+  if (!aircraft) return Error("No aircraft is selected");
+  if (!HasSeat(*aircraft, seat_id)) {
+    return Error(aircraft->display_name + " has no seat " + seat_id);
+  }
+  if (seat_id == selected_seat_) return Ok();
+  ChangeSelection(selected_aircraft_, seat_id);
+  Reload();
+  return Ok();
+}
+
+Status WindowModel::SetTab(const std::string& tab) {
+  if (tab != "assign" && tab != "manual" && !(tab == "map" && authoring_)) {
+    return Error("No tab " + tab + " in this window");
+  }
+  tab_ = tab;
+  return Ok();
+}
+
+Status WindowModel::SetTypeFilter(const std::string& filter) {
+  if (filter == "all") {
+    type_filter_ = filter;
+    return Ok();
+  }
+  std::optional<AircraftType> type = TypeOfName(filter);
+  if (!type) return Error("No aircraft type " + filter);
+  bool any = std::any_of(listing_.begin(), listing_.end(), [&](const auto& a) {
+    auto found = types_.find(a.id);
+    return found != types_.end() && found->second == *type;
+  });
+  if (!any) return Error("No aircraft of type " + filter + " in the list");
+  type_filter_ = filter;
+  return Ok();
+}
+
+void WindowModel::SetAuthoring(bool authoring) {
+  authoring_ = authoring;
+  if (!authoring_ && tab_ == "map") tab_ = "assign";
+}
+
+void WindowModel::SetMissingDialogOpen(bool open) {
+  missing_dialog_open_ = open;
+}
+
+void WindowModel::BeginAddFolder() {
+  missing_dialog_open_ = false;
+  busy_ = true;
+}
+
+void WindowModel::AddFolder(const std::optional<std::string>& root) {
+  if (!root) {
+    busy_ = false;
+    return;
+  }
+  busy_ = true;
+  runner_.Run([this, root = *root] {
+    auto walked = services_.walk_folder(root, nullptr);
+    runner_.Post([this, walked = std::move(walked)]() mutable {
+      if (!walked) {
+        start_error_ = walked.error();
+        busy_ = false;
+        return;
+      }
+      OpenFiles(std::move(walked->files), walked->name);
+    });
+  });
+}
+
+const AircraftSummary* WindowModel::Summary(const std::string& id) const {
+  for (const auto& aircraft : listing_) {
+    if (aircraft.id == id) return &aircraft;
+  }
+  return nullptr;
+}
+
+std::vector<AircraftSummary> WindowModel::Filtered() const {
+  std::optional<AircraftType> type = TypeOfName(type_filter_);
+  if (!type) return listing_;
+  std::vector<AircraftSummary> shown;
+  for (const auto& aircraft : listing_) {
+    auto found = types_.find(aircraft.id);
+    if (found != types_.end() && found->second == *type) {
+      shown.push_back(aircraft);
+    }
+  }
+  return shown;
+}
+
+Json WindowModel::PickerJson(const Picker& p) const {
+  Json installs = Json::array();
+  for (const auto& install : installs_) installs.push_back(install.ToJson());
+  Json progress = nullptr;
+  if (p.progress) {
+    progress = Json::object();
+    progress["scanned"] = p.progress->scanned;
+    progress["kept"] = p.progress->kept;
+    progress["where"] = p.progress->where;
+    progress["text"] = ProgressText(*p.progress);
+  }
+  Json json = Json::object();
+  json["installs"] = std::move(installs);
+  json["picked"] = OptionalText(p.picked);
+  json["scanning"] = p.progress.has_value();
+  json["progress"] = std::move(progress);
+  json["error"] = OptionalText(p.error);
+  return json;
+}
+
+// The loaded seat's commands, grouped by category in category order; a
+// command with several categories shows under each of them.
+Json WindowModel::LoadedJson() const {
+  if (!loaded_) return nullptr;
+  std::map<std::string, Json> by_category;
+  int64_t keyed = 0;
+  for (const Command& command : loaded_->commands) {
+    if (command.key) ++keyed;
+    for (const auto& category : command.categories) {
+      auto [slot, fresh] = by_category.try_emplace(category, Json::array());
+      slot->second.push_back(command.ToJson());
+    }
+  }
+  Json groups = Json::array();
+  for (const auto& category : loaded_->categories) {
+    auto found = by_category.find(category);
+    if (found == by_category.end()) continue;
+    Json group = Json::object();
+    group["category"] = category;
+    group["commands"] = std::move(found->second);
+    groups.push_back(std::move(group));
+  }
+  std::string heading = loaded_->aircraft.display_name;
+  if (loaded_->aircraft.seats.size() > 1) {
+    for (const auto& seat : loaded_->aircraft.seats) {
+      if (seat.id == loaded_->seat) heading += " \u2014 " + seat.label;
+    }
+  }
+  Json json = Json::object();
+  json["heading"] = heading;
+  json["summary"] =
+      Plural(static_cast<int64_t>(loaded_->commands.size()), "command") +
+      " \u00B7 " + GroupDigits(keyed) + " with a profile key";
+  json["groups"] = std::move(groups);
+  return json;
+}
+
+Json WindowModel::ToJson() const {
+  Json json = Json::object();
+  json["screen"] = catalogue_ ? "main" : "start";
+  json["busy"] = busy_;
+  json["authoring"] = authoring_;
+  json["tab"] = tab_;
+  json["startError"] = OptionalText(start_error_);
+  Json pickers = Json::object();
+  pickers["start"] = PickerJson(start_picker_);
+  pickers["mods"] = PickerJson(mods_picker_);
+  json["pickers"] = std::move(pickers);
+
+  Json top_bar = nullptr;
+  if (catalogue_) {
+    top_bar = Json::object();
+    top_bar["modules"] = catalogue_->modules.size();
+    top_bar["matched"] = catalogue_->matched;
+    top_bar["scanned"] = catalogue_->scanned;
+    top_bar["text"] = std::to_string(catalogue_->modules.size()) +
+                      " aircraft \u00B7 " +
+                      std::to_string(catalogue_->matched) + " files read of " +
+                      GroupDigits(catalogue_->scanned) + " scanned";
+  }
+  json["topBar"] = std::move(top_bar);
+
+  Json options = Json::array();
+  Json all = Json::object();
+  all["value"] = "all";
+  all["label"] = "All (" + std::to_string(listing_.size()) + ")";
+  all["count"] = listing_.size();
+  all["disabled"] = false;
+  options.push_back(std::move(all));
+  for (AircraftType type : kTypes) {
+    int64_t count = 0;
+    for (const auto& aircraft : listing_) {
+      auto found = types_.find(aircraft.id);
+      if (found != types_.end() && found->second == type) ++count;
+    }
+    Json option = Json::object();
+    option["value"] = AircraftTypeName(type);
+    option["label"] = std::string(AircraftTypeLabel(type)) + " (" +
+                      std::to_string(count) + ")";
+    option["count"] = count;
+    option["disabled"] = count == 0;
+    options.push_back(std::move(option));
+  }
+  json["typeFilter"] = type_filter_;
+  json["typeOptions"] = std::move(options);
+
+  Json aircraft = Json::array();
+  for (const auto& shown : Filtered()) {
+    Json entry = Json::object();
+    entry["id"] = shown.id;
+    entry["displayName"] = shown.display_name;
+    aircraft.push_back(std::move(entry));
+  }
+  json["aircraft"] = std::move(aircraft);
+  json["selectedAircraft"] = OptionalText(selected_aircraft_);
+  Json seats = Json::array();
+  if (const AircraftSummary* selected =
+          selected_aircraft_ ? Summary(*selected_aircraft_) : nullptr) {
+    for (const auto& seat : selected->seats) seats.push_back(JsonOf(seat));
+  }
+  json["showSeat"] = seats.size() > 1;
+  json["seats"] = std::move(seats);
+  json["selectedSeat"] = OptionalText(selected_seat_);
+  json["missingDialogOpen"] = missing_dialog_open_;
+  json["moduleShopUrl"] = std::string(kModuleShopUrl);
+  json["loading"] = loading_;
+  json["loadError"] = OptionalText(load_error_);
+  json["commandList"] = LoadedJson();
+  Json release = Json::object();
+  release["version"] = ReleaseVersionLine();
+  release["date"] = ReleaseDateLine();
+  json["release"] = std::move(release);
+  return json;
+}
+
+}  // namespace stickwise

@@ -1,0 +1,220 @@
+// The window's view model: the start screen and its folder pickers, the
+// catalogue of the folders opened so far, the aircraft and seat selection,
+// the type filter, the tabs, the missing-aircraft dialog and the command list
+// of the selected seat as it loads.
+//
+// Slow work (walking a folder, building a catalogue, computing the shared
+// command numbers and the aircraft types, loading a seat) never runs in an
+// intent: it is handed to a TaskRunner, and its result comes back as a
+// change posted through the same runner. A result that a newer request has
+// replaced (a seat load after the selection moved on, background numbers of
+// a catalogue that has since been rebuilt) is dropped.
+//
+// Thread safety: none of its own. The owner (App) calls every method and
+// every posted change one at a time under its lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "data/command_loader.h"
+#include "data/derivation.h"
+#include "data/source_file.h"
+#include "native/install_files.h"
+#include "native/json.h"
+#include "native/result.h"
+
+namespace stickwise {
+
+class SettingsStore;
+
+// Where the window's slow work runs.
+class TaskRunner {
+ public:
+  virtual ~TaskRunner() = default;
+  // Runs `job` away from the caller; the job must not touch the model
+  // except through Post.
+  virtual void Run(std::function<void()> job) = 0;
+  // Applies `change` to the model, one at a time with every intent and
+  // every other change, and publishes the new state.
+  virtual void Post(std::function<void()> change) = 0;
+};
+
+// The two folder pickers: the start screen's and the sidebar's.
+enum class PickerId { kStart, kMods };
+
+// The functions the model calls for its slow work. The defaults are the
+// real ones; tests replace them with fakes.
+struct WindowServices {
+  std::function<std::vector<InstallRecord>()> list_installs;
+  std::function<Result<std::vector<SourceFile>>(
+      const std::string& root, const std::function<void(const WalkProgress&)>&)>
+      scan_installation;
+  std::function<Result<WalkedFolder>(
+      const std::string& root, const std::function<void(const WalkProgress&)>&)>
+      walk_folder;
+  std::function<Result<SharedCommandNumbers>(const std::vector<ModuleEntry>&)>
+      shared_numbers;
+  std::function<std::map<std::string, AircraftType>(
+      const std::vector<ModuleEntry>&)>
+      classify;
+  std::function<Result<LoadedSeat>(const ModuleEntry&, const std::string&,
+                                   const std::map<std::string, SourceFile>&,
+                                   const SharedCommandNumbers&)>
+      load_seat;
+  // Told the saved_games folder of the installation opened last (nullopt
+  // included), for the Saved Games lookups of profile saving. May be empty.
+  std::function<void(std::optional<std::string>)> remember_saved_games;
+
+  // The real functions (installations from `platform`, whose registry must
+  // outlive the services).
+  static WindowServices Real(const Platform& platform);
+};
+
+class WindowModel {
+ public:
+  // `settings` and `runner` must outlive the model.
+  WindowModel(SettingsStore& settings, TaskRunner& runner,
+              WindowServices services);
+
+  // Asks for the installations the pickers offer (a failure counts as
+  // none).
+  void Start();
+
+  // Installations offered instead of asking the registry (the demo).
+  void OfferInstalls(std::vector<InstallRecord> installs);
+
+  // ---- Intents
+  // --------------------------------------------------------------- Each fails
+  // with one message on a request that the window cannot carry out; otherwise
+  // the state changes as described (or, for a picker that is busy, not at all).
+
+  // An installation button: scans `path` with progress and opens its files
+  // under the folder name of the path (see InstallFolderName).
+  void OpenInstall(PickerId picker, const std::string& path);
+  // "Choose another folder…" after the chooser answered `root`: walks it with
+  // progress and opens its files under the folder's name.
+  void OpenFolder(PickerId picker, const std::string& root);
+  // The handler of both pickers: builds the catalogue from the files so far
+  // followed by `files`; see the open-files rules in window.cpp.
+  void OpenFiles(std::vector<SourceFile> files,
+                 std::optional<std::string> folder_name);
+
+  // "__not-listed__" opens the missing-aircraft dialog and keeps the
+  // selection. Failure: an id not in the listing.
+  Status SelectAircraft(const std::string& module_id);
+  // Failure: no aircraft selected, or a seat it does not have.
+  Status SelectSeat(const std::string& seat_id);
+  // "assign", "manual", or "map" in authoring mode.
+  Status SetTab(const std::string& tab);
+  // "all", "jet", "prop", "helicopter"; a type with no aircraft is refused.
+  Status SetTypeFilter(const std::string& filter);
+  void SetAuthoring(bool authoring);
+  void SetMissingDialogOpen(bool open);
+  // "Add another folder…": closes the dialog and sets busy while the page
+  // asks for a folder.
+  void BeginAddFolder();
+  // The folder the page's chooser answered (nullopt: cancelled, which only
+  // clears busy). The folder is walked without progress; a failure becomes
+  // the start error and clears busy.
+  void AddFolder(const std::optional<std::string>& root);
+
+  // ---- State
+  // -----------------------------------------------------------------
+
+  // Everything the page renders, texts included.
+  Json ToJson() const;
+
+  bool busy() const { return busy_; }
+  bool has_catalogue() const { return catalogue_.has_value(); }
+  const std::optional<std::string>& selected_aircraft() const {
+    return selected_aircraft_;
+  }
+  const std::optional<std::string>& selected_seat() const {
+    return selected_seat_;
+  }
+  const std::optional<std::string>& start_error() const { return start_error_; }
+  const std::optional<LoadedSeat>& loaded_seat() const { return loaded_; }
+  const std::optional<std::string>& load_error() const { return load_error_; }
+  bool loading() const { return loading_; }
+
+ private:
+  struct Picker {
+    std::optional<std::string> picked;
+    std::optional<WalkProgress> progress;  // scanning while set
+    std::optional<std::string> error;
+  };
+
+  Picker& picker(PickerId id) {
+    return id == PickerId::kStart ? start_picker_ : mods_picker_;
+  }
+  bool Idle(PickerId id);
+  std::function<void(const WalkProgress&)> ProgressTo(PickerId id);
+  void ApplyCatalogue(uint64_t open_id, std::optional<AddedFolder> added,
+                      const std::optional<std::string>& folder_name);
+  void ChangeSelection(std::optional<std::string> aircraft,
+                       std::optional<std::string> seat);
+  void StartBackground();
+  void Reload();
+  std::vector<AircraftSummary> Filtered() const;
+  const AircraftSummary* Summary(const std::string& id) const;
+  Json PickerJson(const Picker& p) const;
+  Json LoadedJson() const;
+
+  SettingsStore& settings_;
+  TaskRunner& runner_;
+  WindowServices services_;
+
+  std::vector<InstallRecord> installs_;
+  bool installs_offered_ = false;
+  Picker start_picker_;
+  Picker mods_picker_;
+
+  std::optional<Catalogue> catalogue_;
+  std::vector<AircraftSummary> listing_;
+  std::vector<SourceFile> files_so_far_;
+  bool busy_ = false;
+  bool authoring_ = false;
+  std::string tab_ = "assign";
+  std::string type_filter_ = "all";
+  bool missing_dialog_open_ = false;
+  std::optional<std::string> start_error_;
+  std::optional<std::string> selected_aircraft_;
+  std::optional<std::string> selected_seat_;
+  std::map<std::string, AircraftType> types_;
+  SharedCommandNumbers numbers_;
+
+  std::optional<LoadedSeat> loaded_;
+  std::optional<std::string> load_error_;
+  bool loading_ = false;
+
+  // Tokens that tell a current result from a superseded one.
+  uint64_t open_generation_ = 0;
+  uint64_t catalogue_generation_ = 0;
+  uint64_t load_generation_ = 0;
+};
+
+// ---- Texts built from data
+// ----------------------------------------------------
+
+// A count with English digit grouping: 1234567 gives "1,234,567".
+std::string GroupDigits(int64_t count);
+
+// The start error of a pick without aircraft, for a folder name (nullopt:
+// "that folder").
+std::string NoAircraftMessage(const std::optional<std::string>& folder_name);
+
+// The folder name an installation button opens under: the path without
+// trailing forward slashes, cut after its last forward slash (a path with
+// backslashes only stays whole).
+std::string InstallFolderName(std::string_view path);
+
+// "1,234 files checked · 56 kept".
+std::string ProgressText(const WalkProgress& progress);
+
+}  // namespace stickwise

@@ -1,0 +1,226 @@
+#!/usr/bin/env node
+// End-to-end journey through the window in browser mode: open an
+// installation from the start screen, read the top bar, the aircraft list,
+// the seat field and the type filter, open the missing-aircraft dialog, read
+// a seat's command list, switch tabs, then restart with the same data folder
+// and find the selection restored. Runs on the generated demo installation
+// and, when present, on the real installation files in ../shared/realdata.
+//
+//   node tests/e2e/window.e2e.mjs BUILD_DIR
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { check, e2eMain, openBrowser, REALDATA, REPO, screenshotPath, show, startServer, stopServer } from './lib.mjs';
+
+const DEMO = path.join(REPO, 'tests', 'fixtures', 'demo');
+const REAL_INSTALL = path.join(REALDATA, 'Variosss__DCS-Datamine');
+
+const collator = new Intl.Collator('en');
+const flat = (text) => text.replace(/\s+/g, ' ').trim();
+
+// What the command line reports for the folder: the oracle for counts and
+// types (display names and their order are checked independently).
+function catalogueOf(binary, folder) {
+  return JSON.parse(execFileSync(binary, ['catalogue', folder], { encoding: 'utf8' }));
+}
+
+async function startWindow({ binary, scratch, cleanup, dataDir, answers, name }) {
+  const script = path.join(scratch, `${name}-dialogs.json`);
+  fs.writeFileSync(script, JSON.stringify(answers));
+  const { server, url } = await startServer(binary, ['--data-dir', dataDir, '--script-dialogs', script]);
+  cleanup.push(() => stopServer(server));
+  const { page, problems, context } = await openBrowser(scratch, cleanup, `chromium-${name}`);
+  await page.goto(url, { waitUntil: 'load' });
+  await page.getByRole('heading', { level: 1 }).waitFor();
+  return { server, page, problems, context };
+}
+
+const aircraftField = (page) => page.getByRole('combobox', { name: 'Aircraft' });
+const seatField = (page) => page.getByRole('combobox', { name: 'Seat' });
+const typeField = (page) => page.getByRole('combobox', { name: 'Type' });
+
+async function selectedLabel(field) {
+  return field.evaluate((select) => select.selectedOptions[0]?.textContent ?? '');
+}
+
+async function openFromStart(page, folder) {
+  const choose = page.getByRole('button', { name: 'Choose another folder…' });
+  check(await choose.isEnabled(), 'the folder button is disabled on the start screen');
+  await choose.click();
+  await page.locator('.top-bar').waitFor();
+  return folder;
+}
+
+async function waitForCommandList(page, heading) {
+  const title = page.locator('.command-list .panel-title');
+  await page.waitForFunction(
+    (expected) => document.querySelector('.command-list .panel-title')?.textContent === expected,
+    heading,
+  );
+  return title;
+}
+
+async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, screenshots }) {
+  const expected = catalogueOf(binary, folder);
+  const dataDir = path.join(scratch, `${name}-data`);
+  const first = await startWindow({ binary, scratch, cleanup, dataDir, answers: [folder, null], name });
+  const { page } = first;
+
+  // The start screen.
+  check(
+    await page.getByText('Build a HOTAS profile without fighting the controls menu.', { exact: true }).isVisible(),
+    `${name}: the tag line is missing`,
+  );
+  check(await page.getByText('Your DCS installation', { exact: true }).isVisible(), `${name}: the picker label is missing`);
+  if (screenshots) await page.screenshot({ path: screenshotPath('window-start.png'), fullPage: true });
+
+  await openFromStart(page, folder);
+
+  // The top bar: modules, files read and scanned.
+  const counts = flat(await page.locator('.top-bar-counts').innerText());
+  const bar = /^(\d+) aircraft · (\d+) files read of ([\d,]+) scanned$/.exec(counts);
+  check(bar !== null, `${name}: the top bar reads ${show(counts)}`);
+  check(
+    Number(bar[1]) === expected.modules.length,
+    `${name}: the top bar counts ${bar[1]} aircraft, the catalogue ${expected.modules.length}`,
+  );
+  check(Number(bar[2]) <= Number(bar[3].replaceAll(',', '')), `${name}: more files read than scanned: ${counts}`);
+
+  // The aircraft list, sorted by display name, then the not-listed entry.
+  const options = await aircraftField(page).locator('option').allTextContents();
+  const names = expected.modules.map((m) => m.displayName);
+  const sorted = [...names].sort(collator.compare);
+  check(
+    show(options) === show([...sorted, 'Aircraft not listed…']),
+    `${name}: the aircraft list reads ${show(options)}, expected ${show(sorted)} and the not-listed entry`,
+  );
+  check((await selectedLabel(aircraftField(page))) === sorted[0], `${name}: the first aircraft is not selected`);
+
+  // One seat: no Seat field. Several: a Seat field of their labels.
+  const single = expected.modules.find((m) => m.seats.length === 1 && m.displayName === sorted[0]);
+  if (single) check((await seatField(page).count()) === 0, `${name}: a Seat field shows for ${single.id}`);
+  const multi = expected.modules.find((m) => m.id === twoSeats);
+  check(multi && multi.seats.length > 1, `${name}: ${twoSeats} has no second seat in the catalogue`);
+  await aircraftField(page).selectOption(multi.id);
+  await seatField(page).waitFor();
+  const seatLabels = await seatField(page).locator('option').allTextContents();
+  check(
+    show(seatLabels) === show(multi.seats.map((s) => s.label)),
+    `${name}: the seats of ${multi.id} read ${show(seatLabels)}`,
+  );
+  const lastSeat = multi.seats[multi.seats.length - 1];
+  await seatField(page).selectOption(lastSeat.id);
+  const heading = `${multi.displayName} — ${lastSeat.label}`;
+  await waitForCommandList(page, heading);
+  const summary = flat(await page.locator('.command-list .summary').innerText());
+  check(/^[\d,]+ commands? · [\d,]+ with a profile key$/.test(summary), `${name}: the command list summary reads ${show(summary)}`);
+  check((await page.locator('.command-group').count()) > 0, `${name}: the command list has no category`);
+
+  // The type filter, once the types are computed.
+  const byType = { jet: 0, prop: 0, helicopter: 0 };
+  for (const m of expected.modules) byType[m.type] += 1;
+  const labels = {
+    all: `All (${expected.modules.length})`,
+    jet: `Jets (${byType.jet})`,
+    prop: `Propeller (${byType.prop})`,
+    helicopter: `Helicopters (${byType.helicopter})`,
+  };
+  await page.waitForFunction(
+    (wanted) => {
+      const select = [...document.querySelectorAll('select')].find((s) => s.closest('label')?.textContent?.startsWith('Type'));
+      return select && [...select.options].map((o) => o.textContent).join('|') === wanted;
+    },
+    Object.values(labels).join('|'),
+  );
+  for (const [type, count] of Object.entries(byType)) {
+    const disabled = await typeField(page).locator(`option[value="${type}"]`).isDisabled();
+    check(disabled === (count === 0), `${name}: the ${type} option is ${disabled ? '' : 'not '}disabled with ${count}`);
+  }
+  await typeField(page).selectOption('helicopter');
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('.sidebar label:nth-of-type(2) select option').length === n,
+    byType.helicopter + 1,
+  );
+  const helicopters = await aircraftField(page).locator('option').allTextContents();
+  check(
+    helicopters.length === byType.helicopter + 1,
+    `${name}: the helicopter filter lists ${show(helicopters)}`,
+  );
+  await typeField(page).selectOption('all');
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('.sidebar label:nth-of-type(2) select option').length === n,
+    expected.modules.length + 1,
+  );
+
+  // "Aircraft not listed…" opens the dialog and keeps the selection.
+  await aircraftField(page).selectOption('__not-listed__');
+  const dialog = page.getByRole('dialog', { name: 'Aircraft not in the list?' });
+  await dialog.waitFor();
+  check(
+    await dialog.getByRole('button', { name: 'Close' }).evaluate((button) => button === document.activeElement),
+    `${name}: Close does not have the focus in the missing-aircraft dialog`,
+  );
+  check(await dialog.getByRole('link', { name: 'module shop' }).isVisible(), `${name}: the module shop link is missing`);
+  check((await selectedLabel(aircraftField(page))) === multi.displayName, `${name}: the selection moved when the dialog opened`);
+  if (screenshots) await page.screenshot({ path: screenshotPath('window-missing-dialog.png') });
+  // "Add another folder…" with a cancelled chooser changes nothing.
+  await dialog.getByRole('button', { name: 'Add another folder…' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await page.waitForFunction(() => !document.querySelector('.picker-mods button[disabled]'));
+  check((await selectedLabel(aircraftField(page))) === multi.displayName, `${name}: the selection moved after a cancelled add`);
+
+  // Manual and back: the assign tab stays in the page, hidden.
+  await page.getByRole('tab', { name: 'Manual' }).click();
+  await page.getByRole('heading', { name: 'How Stickwise works' }).waitFor();
+  check((await page.locator('.command-list').count()) === 1, `${name}: the assign tab left the page`);
+  check(!(await page.locator('.command-list').isVisible()), `${name}: the assign tab shows beside the manual`);
+  check((await page.getByRole('tab', { name: 'Command map' }).count()) === 0, `${name}: the command map tab shows outside authoring mode`);
+  await page.getByRole('tab', { name: 'Assign & export' }).click();
+  await page.locator('.command-list').waitFor({ state: 'visible' });
+  await waitForCommandList(page, heading);
+  check(await page.locator('#sidebar-device-slot').count() === 1, `${name}: the sidebar device slot is missing`);
+  if (screenshots) await page.screenshot({ path: screenshotPath('window-main.png') });
+  check(first.problems.length === 0, `${name}: the page reported problems:\n  ${first.problems.join('\n  ')}`);
+  await first.context.close();
+  await stopServer(first.server);
+
+  // A restart with the same data folder restores aircraft and seat.
+  const second = await startWindow({ binary, scratch, cleanup, dataDir, answers: [folder], name: `${name}-again` });
+  await openFromStart(second.page, folder);
+  await waitForCommandList(second.page, heading);
+  check(
+    (await selectedLabel(aircraftField(second.page))) === multi.displayName &&
+      (await selectedLabel(seatField(second.page))) === lastSeat.label,
+    `${name}: the restart selected ${await selectedLabel(aircraftField(second.page))}, not ${heading}`,
+  );
+  check(second.problems.length === 0, `${name}: the page reported problems:\n  ${second.problems.join('\n  ')}`);
+  await second.context.close();
+  await stopServer(second.server);
+}
+
+async function run(env) {
+  await journey(env, { name: 'demo', folder: DEMO, twoSeats: 'F-4E', screenshots: true });
+  if (fs.existsSync(REAL_INSTALL)) {
+    await journey(env, { name: 'realdata', folder: REAL_INSTALL, twoSeats: 'Su-27', screenshots: false });
+  } else {
+    console.log(`window: ${REAL_INSTALL} is not there; the journey on real installation files is skipped`);
+  }
+
+  // Authoring mode shows the command map tab.
+  const { page, problems, context, server } = await startWindow({
+    ...env,
+    dataDir: path.join(env.scratch, 'authoring-data'),
+    answers: [DEMO],
+    name: 'authoring',
+  });
+  await page.goto(`${page.url()}&authoring`, { waitUntil: 'load' });
+  await openFromStart(page, DEMO);
+  await page.getByRole('tab', { name: 'Command map' }).click();
+  await page.getByRole('heading', { name: 'Command map' }).waitFor();
+  check(problems.length === 0, `authoring: the page reported problems:\n  ${problems.join('\n  ')}`);
+  await context.close();
+  await stopServer(server);
+}
+
+await e2eMain('window', run, 240_000);
