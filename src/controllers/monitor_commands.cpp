@@ -124,10 +124,12 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
       {"identify.start_over", &AxisIdentifyDialog::StartOver},
       {"identify.close", &AxisIdentifyDialog::Close},
   };
-  for (const auto& [name, intent] : kIntents) {
-    table.Add(name, {}, [&identify, intent](const Args&) -> Result<Json> {
-      return (identify.*intent)();
-    });
+  for (const auto& entry : kIntents) {
+    Json (AxisIdentifyDialog::*intent)() = entry.second;
+    table.Add(entry.first, {},
+              [&identify, intent](const Args&) -> Result<Json> {
+                return (identify.*intent)();
+              });
   }
   table.Add("identify.state", {}, [&identify](const Args&) -> Result<Json> {
     return identify.State();

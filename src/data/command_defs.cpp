@@ -470,7 +470,9 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
   r.globals_only = globals_only;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
-    if (auto counter = CounterFunction(lines, &i)) {
+    if (line.find("function") == std::string_view::npos) {
+      // cheaply known not to define a counter function
+    } else if (auto counter = CounterFunction(lines, &i)) {
       r.scope.AddCounter(counter->first, counter->second);
       r.counter_vars.push_back(counter->second);
       continue;
@@ -535,8 +537,9 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
                  value || call) {
         if (value) {
           r.Record(r.table + "." + std::string(head.name), *value);
-          // An entry may also be a helper that later lines build on.
-          r.scope.Set(head.name, value);
+          // An entry of stated numbers may also be a helper that later
+          // lines build on (counted entries never are).
+          if (!call) r.scope.Set(head.name, value);
         }
         continue;
       }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,6 +21,11 @@ namespace fs = std::filesystem;
 
 const fs::path kRealData = STICKWISE_REALDATA;
 const fs::path kInstall = kRealData / "Variosss__DCS-Datamine";
+
+constexpr const char* kModTrees[] = {
+    "luizrenault__a-29b-community", "Kinkkujuustovoileipa__uh-60l",
+    "CorsairCat__DCS-A-6E-Intruder", "gyrovague__F-16A-Demo-CDMW",
+    "tnnovak__Vampire-FB5-DCS-Mod"};
 
 class RealSeatsTest : public ::testing::Test {
  protected:
@@ -46,6 +52,15 @@ class RealSeatsTest : public ::testing::Test {
     return BuildCatalogue(files);
   }
 
+  // Reads any file of the installation copy and the mod trees, for the
+  // includes the catalogue does not keep.
+  static FileReader Reader() {
+    std::vector<std::string> roots = {kInstall.string()};
+    for (const char* tree : kModTrees)
+      roots.push_back((kRealData / tree).string());
+    return InstallationReader(roots);
+  }
+
   // Loads every seat of `module`, failing the test on any error.
   static std::map<std::string, LoadedSeat> LoadAll(const Catalogue& catalogue,
                                                    const ModuleEntry& module) {
@@ -53,8 +68,9 @@ class RealSeatsTest : public ::testing::Test {
     EXPECT_TRUE(numbers.ok());
     std::map<std::string, LoadedSeat> seats;
     for (const auto& [seat_id, seat] : module.seats) {
-      auto loaded = LoadSeat(module, seat_id, catalogue.shared,
-                             numbers.ok() ? *numbers : SharedCommandNumbers{});
+      auto loaded =
+          LoadSeat(module, seat_id, catalogue.shared,
+                   numbers.ok() ? *numbers : SharedCommandNumbers{}, Reader());
       EXPECT_TRUE(loaded.ok()) << module.id << " / " << seat_id << ": "
                                << (loaded.ok() ? "" : loaded.error());
       if (loaded.ok()) seats.emplace(seat_id, std::move(*loaded));
@@ -81,10 +97,7 @@ TEST_F(RealSeatsTest, EverySeatOfTheInstallationLoads) {
 }
 
 TEST_F(RealSeatsTest, EverySeatOfTheModAircraftLoads) {
-  for (const char* tree :
-       {"luizrenault__a-29b-community", "Kinkkujuustovoileipa__uh-60l",
-        "CorsairCat__DCS-A-6E-Intruder", "gyrovague__F-16A-Demo-CDMW",
-        "tnnovak__Vampire-FB5-DCS-Mod"}) {
+  for (const char* tree : kModTrees) {
     fs::path root = kRealData / tree;
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
@@ -135,6 +148,18 @@ TEST_F(RealSeatsTest, KeysMatchTheSimulatorsProfiles) {
        "d3044pnilunilcd16vd-1vpnilvunil", KeySource::kDerived},
       {"Autopilot PITCH Switch - ATT HOLD", false,
        "d3031pnilu3031cd2vd-1vpnilvu0", KeySource::kDerived},
+      // Two stock profiles were written for an older version of the module:
+      // their key for START 1 now belongs to the engine anti-ice switch, and
+      // their START 2 key is the newer profiles' and players' START 1.
+      {"JFS Switch - START 1 / OFF", false, "d3005pnilu3005cd6vd1vpnilvu0",
+       KeySource::kDerived},
+      {"JFS Switch - START 2 / OFF", false, "d3006pnilu3006cd6vd-1vpnilvu0",
+       KeySource::kStock},
+      {"Engine ANTI ICE Switch (special) - ON/AUTO", false,
+       "d3004pnilu3004cd6vd1vpnilvu0", KeySource::kDerived},
+      // Numbered in a loop of counter() calls.
+      {"Left MFD OSB 1", false, "d3001pnilu3001cd24vd1vpnilvu0",
+       KeySource::kDerived},
   };
   for (const Expected& e : expected) {
     const Command* command = Find(*seat, e.name, e.is_axis);
@@ -143,57 +168,128 @@ TEST_F(RealSeatsTest, KeysMatchTheSimulatorsProfiles) {
     EXPECT_EQ(command->key_source, e.source) << e.name;
   }
   EXPECT_EQ(seat->stock_layouts.size(), 7u);
+
+  // A device given by its number, and one name as both kinds.
+  const ModuleEntry* tf51 = catalogue.Find("TF-51D");
+  ASSERT_NE(tf51, nullptr);
+  auto mustang = LoadSeat(*tf51, "TF-51D", catalogue.shared, *numbers);
+  ASSERT_TRUE(mustang.ok()) << mustang.error();
+  const Expected more[] = {
+      {"Compass course Decrease", false, "dnilp3002unilcd23vdnilvp-1vunil",
+       KeySource::kDerived},
+      {"Throttle Control Lock", false, "dnilp3013unilcd5vdnilvp1vunil",
+       KeySource::kDerived},
+      {"Throttle Control Lock", true, "a3016cd5", KeySource::kDerived},
+  };
+  for (const Expected& e : more) {
+    const Command* command = Find(*mustang, e.name, e.is_axis);
+    ASSERT_NE(command, nullptr) << e.name;
+    EXPECT_EQ(command->key, e.key) << e.name;
+    EXPECT_EQ(command->key_source, e.source) << e.name;
+  }
 }
 
-// Every derived key that a profile written by the simulator for a player
-// also holds must be the simulator's key.
-TEST_F(RealSeatsTest, DerivedKeysAgreeWithPlayersProfiles) {
+// Every key the loader gives (stock, derived) that a profile written by the
+// simulator for a player also holds must be the simulator's key. The Saved
+// Games folders are named differently from the installation's modules.
+TEST_F(RealSeatsTest, EveryKeyAgreesWithPlayersProfiles) {
   Catalogue catalogue = Open();
   auto numbers = CollectSharedCommandNumbers(catalogue.modules);
   ASSERT_TRUE(numbers.ok());
-  const std::map<std::string, std::string> folders = {
-      {"F-16C", "F-16C_50"},
-      {"FA-18C", "FA-18C_hornet"},
-      {"A-10C_2", "A-10C II"},
-      {"TF-51D", "TF-51D"},
-      {"Su-25T", "su-25T"}};
-  int compared = 0;
-  for (const auto& [module_id, folder] : folders) {
-    const ModuleEntry* module = catalogue.Find(module_id);
-    ASSERT_NE(module, nullptr) << module_id;
-    std::vector<std::string> texts;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(kRealData, ec);
-         it != fs::recursive_directory_iterator(); ++it) {
-      const fs::path& p = it->path();
-      if (p.parent_path().filename() != "joystick" ||
-          p.parent_path().parent_path().filename() != folder) {
-        continue;
-      }
-      std::ifstream file(p, std::ios::binary);
-      std::stringstream text;
-      text << file.rdbuf();
-      texts.push_back(text.str());
-    }
+  struct Target {
+    const char* module;
+    const char* seat;  // nullptr: every seat of the module
+  };
+  const std::map<std::string, Target> folders = {
+      {"F-16C_50", {"F-16C", nullptr}},
+      {"FA-18C_hornet", {"FA-18C", nullptr}},
+      {"A-10C II", {"A-10C_2", nullptr}},
+      {"F-14B", {"F14", "F-14B-Pilot"}},
+      {"F-14", {"F14", "F-14B-Pilot"}},
+      {"TF-51D", {"TF-51D", nullptr}},
+      {"UH-1H", {"Uh-1H", nullptr}},
+      {"Ka-50", {"Ka-50", nullptr}},
+      {"su-25T", {"Su-25T", nullptr}},
+      {"su-27", {"Su-27", "su-27"}},
+      {"su-33", {"Su-33", nullptr}}};
+  // Player profile texts by Saved Games folder (joystick profiles only).
+  std::map<std::string, std::vector<std::string>> profiles;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(kRealData, ec);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& p = it->path();
+    if (p.string().rfind(kInstall.string(), 0) == 0) continue;  // stock
+    if (p.parent_path().filename() != "joystick") continue;
+    std::string folder = p.parent_path().parent_path().filename().string();
+    if (!folders.count(folder)) continue;
+    std::ifstream file(p, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    profiles[folder].push_back(text.str());
+  }
+  int agreed_total = 0;
+  for (const auto& [folder, texts] : profiles) {
+    const Target& target = folders.at(folder);
+    const ModuleEntry* module = catalogue.Find(target.module);
+    ASSERT_NE(module, nullptr) << target.module;
+    std::map<std::string, int> agreed;  // by key source
+    int disagreed = 0;
     for (const auto& [seat_id, seat] : module->seats) {
-      auto loaded = LoadSeat(*module, seat_id, catalogue.shared, *numbers);
-      ASSERT_TRUE(loaded.ok());
+      if (target.seat != nullptr && seat_id != target.seat) continue;
+      auto loaded =
+          LoadSeat(*module, seat_id, catalogue.shared, *numbers, Reader());
+      ASSERT_TRUE(loaded.ok()) << loaded.error();
       for (const std::string& text : texts) {
         for (const KeyedName& entry : FindKeyedNames(text)) {
           const Command* command =
               Find(*loaded, entry.name, entry.key[0] == 'a');
-          if (command == nullptr ||
-              command->key_source != KeySource::kDerived) {
-            continue;
+          if (command == nullptr || !command->key) continue;
+          if (*command->key == entry.key) {
+            ++agreed[std::string(KeySourceName(command->key_source))];
+            ++agreed_total;
+          } else {
+            ++disagreed;
+            ADD_FAILURE() << folder << " / " << seat_id << ": " << entry.name
+                          << " is " << *command->key << " ("
+                          << KeySourceName(command->key_source)
+                          << "), the simulator wrote " << entry.key;
           }
-          ++compared;
-          EXPECT_EQ(*command->key, entry.key)
-              << module_id << ": " << entry.name;
         }
       }
     }
+    std::cout << "[ agreement ] " << folder << " -> " << target.module
+              << ": stock " << agreed["stock"] << ", derived "
+              << agreed["derived"] << ", disagreed " << disagreed << "\n";
   }
-  EXPECT_GE(compared, 50);
+  EXPECT_GE(agreed_total, 600);
+}
+
+// How many commands of each seat of the installation copy are bindable:
+// floors measured when the loader learned each of the shapes above, so a
+// change that loses keys shows here.
+TEST_F(RealSeatsTest, BindableCommandsPerSeat) {
+  Catalogue catalogue = Open();
+  const struct {
+    const char* module;
+    const char* seat;
+    size_t keyed;
+  } floors[] = {
+      {"F-16C", "F-16C", 882},     {"FA-18C", "FA-18C", 850},
+      {"F14", "F-14B-Pilot", 529}, {"A-10C_2", "A-10C_2", 165},
+      {"TF-51D", "TF-51D", 218},   {"Uh-1H", "UH-1H", 340},
+      {"Su-25T", "su-25T", 136},   {"Su-27", "su-27", 142},
+      {"Su-27", "j-11a", 130},     {"Su-33", "Su-33", 136},
+      {"Ka-50", "ka-50", 81},
+  };
+  for (const auto& f : floors) {
+    const ModuleEntry* module = catalogue.Find(f.module);
+    ASSERT_NE(module, nullptr) << f.module;
+    std::map<std::string, LoadedSeat> seats = LoadAll(catalogue, *module);
+    ASSERT_TRUE(seats.count(f.seat)) << f.seat;
+    size_t keyed = 0;
+    for (const Command& c : seats.at(f.seat).commands) keyed += c.key ? 1 : 0;
+    EXPECT_GE(keyed, f.keyed) << f.module << " / " << f.seat;
+  }
 }
 
 }  // namespace

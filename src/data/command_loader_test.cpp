@@ -460,6 +460,120 @@ TEST_F(LoadSeatTest, IncludesMissingFromTheSharedFilesAreSkipped) {
               ElementsAre("Gear", "Arm", "Pitch", "Keyboard only"));
 }
 
+// Includes built from `folder` (the seat's joystick folder in every file
+// read for the seat), through locals, and nested in included files.
+TEST(LoadSeatIncludesTest, FollowsFolderPathsInsideTheModule) {
+  const std::string module_folder = "DCS/Mods/aircraft/Jet";
+  std::map<std::string, std::string> tree = {
+      {module_folder + "/Input/default.lua",
+       "{down = iCommandOwn, name = _('Own'), category = _('Shadowed')},\n"
+       "{down = iCommandParent, name = _('From parent')},\n"
+       "local here = folder..\"../../\"\n"
+       "local res = external_profile(here..\"common.lua\")\n"},
+      {module_folder + "/Input/common.lua",
+       "{down = iCommandNested, name = _('Nested')},\n"
+       "external_profile(folder..\"../../default.lua\")\n"  // a cycle
+       "external_profile(\"Config/Input/Aircrafts/"
+       "common_joystick_binding.lua\")\n"},
+      {"DCS/Mods/aircraft/Other/secret.lua",
+       "{down = iCommandSecret, name = _('Secret')},\n"},
+  };
+  std::vector<std::string> asked;
+  FileReader reader = [&](const std::string& path) -> Result<std::string> {
+    asked.push_back(path);
+    auto it = tree.find(path);
+    if (it == tree.end()) return Error(path + " is not there");
+    return it->second;
+  };
+  ModuleEntry module;
+  module.id = "Jet";
+  SeatEntry seat;
+  seat.seat = "Jet-Pilot";
+  seat.default_lua = SourceFile::InMemory(
+      module_folder + "/Input/Jet-Pilot/joystick/default.lua",
+      "local input = folder..\"../../\"\n"
+      "local parent = input..\"default.lua\" -- a comment\n"
+      "{down = iCommandOwn, name = _('Own'), category = _('Systems')},\n"
+      "local a = external_profile(parent)\n"
+      "local b = external_profile(folder..\"../../../../Other/secret.lua\")\n"
+      "local c = external_profile(input..\"missing.lua\")\n");
+  module.seats["Jet-Pilot"] = seat;
+  std::map<std::string, SourceFile> shared = {
+      {"common_joystick_binding.lua",
+       SourceFile::InMemory(
+           "DCS/Config/Input/Aircrafts/common_joystick_binding.lua",
+           "{down = iCommandShared, name = _('Shared')},\n")}};
+
+  auto loaded = LoadSeat(module, "Jet-Pilot", shared, {}, reader);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  std::vector<std::string> names;
+  for (const Command& c : loaded->commands) names.push_back(c.name);
+  EXPECT_THAT(names, ElementsAre("Own", "From parent", "Nested", "Shared"));
+  EXPECT_EQ(loaded->commands[0].categories,
+            std::vector<std::string>{"Systems"});
+  // Depth first: the parent's own include before the next reference; the
+  // file outside the module is never asked for.
+  EXPECT_THAT(asked, ElementsAre(module_folder + "/Input/default.lua",
+                                 module_folder + "/Input/common.lua",
+                                 module_folder + "/Input/missing.lua"));
+
+  // Without a reader only the catalogue's own files are followed.
+  auto plain = LoadSeat(module, "Jet-Pilot", shared);
+  ASSERT_TRUE(plain.ok());
+  ASSERT_EQ(plain->commands.size(), 1u);
+}
+
+TEST(LoadSeatIncludesTest, ANestedIncludeReachesAnotherSeatsDefaultLua) {
+  ModuleEntry module;
+  module.id = "Su-27";
+  for (const char* id : {"j-11a", "su-27"}) {
+    SeatEntry seat;
+    seat.seat = id;
+    module.seats[id] = seat;
+  }
+  module.seats["j-11a"].default_lua = SourceFile::InMemory(
+      "DCS/Mods/aircraft/Su-27/Input/j-11a/joystick/default.lua",
+      "local  input_root = folder..\"../../\"\n"
+      "local res = external_profile(input_root..\"su-27/joystick/"
+      "default.lua\")\n");
+  module.seats["su-27"].default_lua = SourceFile::InMemory(
+      "DCS/Mods/aircraft/Su-27/Input/su-27/joystick/default.lua",
+      "{down = iCommandPlaneGear, name = _('Gear')},\n");
+  auto loaded = LoadSeat(module, "j-11a");
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ASSERT_EQ(loaded->commands.size(), 1u);
+  EXPECT_EQ(loaded->commands[0].name, "Gear");
+}
+
+// A module without cockpit files still keys the lines that send only
+// simulator-wide commands, from the numbers every module agrees on.
+TEST(LoadSeatSharedNumbersTest, ModulesWithoutCockpitFilesDeriveGlobals) {
+  ModuleEntry module;
+  module.id = "Su-25T";
+  SeatEntry seat;
+  seat.seat = "su-25T";
+  seat.default_lua = SourceFile::InMemory(
+      "DCS/Mods/aircraft/Su-25T/Input/su-25T/joystick/default.lua",
+      "{down = iCommandPlaneGear, name = _('Gear')},\n"
+      "{action = iCommandPlanePitch, name = _('Pitch')},\n"
+      "{down = iCommandUnknown, name = _('Unknown')},\n"
+      "{down = device_commands.B, cockpit_device_id = devices.D, name = "
+      "_('Device')},\n");
+  module.seats["su-25T"] = seat;
+  auto loaded = LoadSeat(module, "su-25T", {},
+                         {{"iCommandPlaneGear", 68}, {"iCommandPlanePitch", 2001}});
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded->derivation.state, DerivationReport::State::kChecked);
+  EXPECT_EQ(loaded->derivation.check.verdict, Verdict::kProven);
+  std::vector<std::optional<std::string>> keys;
+  for (const Command& c : loaded->commands) keys.push_back(c.key);
+  EXPECT_THAT(keys, ElementsAre("d68pnilunilcdnilvdnilvpnilvunil",
+                                "a2001cdnil", std::nullopt, std::nullopt));
+  auto without = LoadSeat(module, "su-25T");
+  ASSERT_TRUE(without.ok());
+  EXPECT_EQ(without->derivation.state, DerivationReport::State::kNoSymbols);
+}
+
 TEST_F(LoadSeatTest, JsonHasTheSeatsFieldsInOrder) {
   auto loaded = LoadSeat(module_, "Jet-Pilot", shared_);
   ASSERT_TRUE(loaded.ok());

@@ -437,15 +437,10 @@ StockChoice ChooseStockKeys(const std::vector<KeyIndex>& files,
     }
     votes.emplace_back(key, 1);
   };
-  auto decide = [&](bool axis, const std::string& name, const Votes& votes) {
-    if (proven != nullptr && votes.size() > 1) {
-      if (const std::string* mine = proven->Find(name, axis)) {
-        for (const auto& [key, n] : votes) {
-          if (key == *mine) return key;
-        }
-      }
-    }
-    // The most files win; the first file's key on a tie.
+  // Where the proven derivation has a key, every profile of the group
+  // already agrees with it; elsewhere the most profiles win, the first
+  // profile's key on a tie.
+  auto decide = [](const Votes& votes) {
     const auto* best = &votes.front();
     for (const auto& v : votes) {
       if (v.second > best->second) best = &v;
@@ -462,11 +457,11 @@ StockChoice ChooseStockKeys(const std::vector<KeyIndex>& files,
     KeyIndex& index = stale ? choice.stale_keys : choice.fresh;
     for (const auto& [name, votes] : keys) {
       if (stale && choice.fresh.keys.count(name)) continue;
-      index.keys.emplace(name, decide(false, name, votes));
+      index.keys.emplace(name, decide(votes));
     }
     for (const auto& [name, votes] : axes) {
       if (stale && choice.fresh.axes.count(name)) continue;
-      index.axes.emplace(name, decide(true, name, votes));
+      index.axes.emplace(name, decide(votes));
     }
   }
   return choice;

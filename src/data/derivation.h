@@ -228,9 +228,9 @@ struct StockChoice {
 // profiles (in listing order). With `proven` (a derivation that a
 // simulator-written profile has proved), every profile that disagrees with
 // it on any key is stale, and its keys only fill names no other profile
-// gives. Where profiles of the same group give different keys for a name,
-// the proven derivation's key wins when it is one of them; otherwise the
-// key most profiles give, the first profile's on a tie.
+// gives. Where profiles of the same group give different keys for a name
+// (one the derivation cannot decide), the key most profiles give wins, the
+// first profile's on a tie.
 StockChoice ChooseStockKeys(const std::vector<KeyIndex>& files,
                             const DerivedKeys* proven);
 

@@ -87,6 +87,12 @@ TEST(DeriveLineKeyTest, BuildsKeysFromTheNumbersOfTheSymbols) {
       {"{down = 3255, cockpit_device_id = 0, value_down = 1.0, name = "
        "_('Literal')},",
        nullptr, Provenance::kStated},
+      // A device given by its number is that device.
+      {"{pressed = hotas.Trim, cockpit_device_id = 23, value_pressed = -1.0, "
+       "name = _('Compass course Decrease')},",
+       "dnilp3002unilcd23vdnilvp-1vunil", Provenance::kStated},
+      {"{down = hotas.Trim, cockpit_device_id = 23x, name = _('Not a number')},",
+       "d3002pnilunilcdnilvdnilvpnilvunil", Provenance::kStated},
       {"{down = a.b.c, name = _('Dotted twice')},", nullptr,
        Provenance::kStated},
       {"{action = iCommandMissing, down = iCommandPlaneGear, name = _('A')},",
@@ -106,19 +112,46 @@ TEST(DeriveLineKeyTest, BuildsKeysFromTheNumbersOfTheSymbols) {
   }
 }
 
-TEST(DeriveKeysTest, NamedLinesGiveKeysAndTheLastOfANameWins) {
+TEST(DeriveKeysTest, TheFirstLineOfEachNameAndKindWins) {
+  // As the command list keeps the first command of each name and kind: an
+  // axis and a key command of one name keep a key each, and a later line
+  // of the same name and kind does not replace the first.
   DerivedKeys derived = DeriveKeys(
       "  -- {down = iCommandPlaneGear, name = _('Commented')},\n"
       "{down = iCommandPlaneGear, name = _('Gear')},\n"
       "{down = iCommandPlaneGear, name = \"Double quoted\"},\n"
       "{down = iCommandPlaneGear, name = _('Pilot\\'s')},\n"
-      "{action = iCommandPlanePitch, name = _('Gear')},\n",
+      "{action = iCommandPlanePitch, name = _('Gear')},\n"
+      "{down = hotas.Trim, name = _('Gear')},\n"
+      "{action = device_commands.B1, name = _('Gear')},\n"
+      "{down = hotas.Trim, name = _('Hook')},\n"
+      "{down = iCommandPlaneGear, name = _('Hook')},\n",
       Symbols(), {});
   EXPECT_EQ(derived.by_name,
             (std::map<std::string, std::string>{
                 {"Gear", "a2001cdnil"},
+                {"Hook", "d3002pnilunilcdnilvdnilvpnilvunil"},
                 {"Pilot's", "d68pnilunilcdnilvdnilvpnilvunil"}}));
+  EXPECT_EQ(derived.keys_under_axes,
+            (std::map<std::string, std::string>{
+                {"Gear", "d68pnilunilcdnilvdnilvpnilvunil"}}));
+  ASSERT_NE(derived.Find("Gear", false), nullptr);
+  EXPECT_EQ(*derived.Find("Gear", false), "d68pnilunilcdnilvdnilvpnilvunil");
+  EXPECT_EQ(*derived.Find("Gear", true), "a2001cdnil");
+  EXPECT_EQ(derived.Find("Hook", true), nullptr);
   EXPECT_TRUE(derived.all_stated);
+
+  // Each written key is compared with the derived key of its own kind.
+  DerivationCheck check =
+      Compare({{"Gear", "d68pnilunilcdnilvdnilvpnilvunil"}}, derived);
+  EXPECT_EQ(check.agreed, 1);
+  EXPECT_EQ(check.disagreed, 0);
+  std::vector<Command> commands(2);
+  commands[0].name = commands[1].name = "Gear";
+  commands[1].is_axis = true;
+  commands = ApplyDerivedKeys(commands, derived);
+  EXPECT_EQ(commands[0].key, "d68pnilunilcdnilvdnilvpnilvunil");
+  EXPECT_EQ(commands[1].key, "a2001cdnil");
 
   DerivedKeys mixed = DeriveKeys(
       "{down = iCommandPlaneGear, name = _('Gear')},\n"
@@ -333,6 +366,104 @@ TEST_F(DeriveAndCheckTest, TenAgreeingCountedKeysAreTrusted) {
   EXPECT_EQ(checked->report.check.overlap, 10);
   EXPECT_EQ(Derived(*checked), 2);  // C11 and C12; the rest are stock
   EXPECT_EQ(checked->commands[11].key, KeyOf(12));
+}
+
+// Stock profiles of different ages: the first one listed was written for
+// an older version of the module, so some of its keys now name other
+// commands.
+TEST_F(DeriveAndCheckTest, StaleProfilesNeverOverrideProvenOrFreshKeys) {
+  auto key = [](int down) {
+    return "d" + std::to_string(down) + "pnilunilcdnilvdnilvpnilvunil";
+  };
+  auto extra = [&](std::vector<std::pair<std::string, std::string>> more,
+                   std::string profile) {
+    std::string entries;
+    for (const auto& [k, name] : more) {
+      entries += "[\"" + k + "\"] = { [\"name\"] = \"" + name + "\" },\n";
+    }
+    return profile + "\n" + entries;
+  };
+  ModuleEntry module = Module(
+      "M", false,
+      {{"S",
+        {// stale: C1 takes C4's key, and "Taken" takes C5's
+         extra({{KeyOf(4), "C1"},
+                {key(900), "Old only"},
+                {KeyOf(5), "Taken"},
+                {key(1000), "Vote"}},
+               ""),
+         // clean, and large enough to prove the derivation
+         extra({{key(2000), "Vote"}}, ProfileOf(1, 9)),
+         Profile({{key(3000), "Vote"}}), Profile({{key(3000), "Vote"}})}}});
+  module.seats["S"].default_lua = SourceFile::InMemory(
+      "M/Input/S/joystick/default.lua",
+      Combined() +
+          "{down = iCommandOld, name = _('Old only')},\n"
+          "{down = iCommandTaken, name = _('Taken')},\n"
+          "{down = iCommandVote, name = _('Vote')},\n");
+  auto loaded = LoadSeat(module, "S");
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  std::map<std::string, std::pair<std::optional<std::string>, KeySource>> got;
+  for (const Command& c : loaded->commands) {
+    got[c.name] = {c.key, c.key_source};
+  }
+  const struct {
+    const char* name;
+    std::optional<std::string> key;
+    KeySource source;
+  } expected[] = {
+      {"C1", KeyOf(1), KeySource::kStock},     // the fresh profile's
+      {"C10", KeyOf(10), KeySource::kDerived},  // proven by the clean file
+      {"Old only", key(900), KeySource::kStock},  // only the stale one has it
+      {"Taken", std::nullopt, KeySource::kNone},  // C5 holds that key
+      {"Vote", key(3000), KeySource::kStock},     // most fresh profiles
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(got[e.name].first, e.key) << e.name;
+    EXPECT_EQ(got[e.name].second, e.source) << e.name;
+  }
+  EXPECT_EQ(got["C5"].first, KeyOf(5));
+  EXPECT_TRUE(loaded->derivation.check.safe);
+  EXPECT_EQ(loaded->derivation.check.disagreed, 0);
+}
+
+TEST(ChooseStockKeysTest, WithoutAProvenDerivationNoProfileIsStale) {
+  KeyIndex first, second, third;
+  first.keys = {{"X", "d1pnilunilcdnilvdnilvpnilvunil"}};
+  second.keys = {{"X", "d2pnilunilcdnilvdnilvpnilvunil"}};
+  third.keys = {{"X", "d2pnilunilcdnilvdnilvpnilvunil"}};
+  third.axes = {{"X", "a5cdnil"}};
+  StockChoice two_to_one = ChooseStockKeys({first, second, third}, nullptr);
+  EXPECT_THAT(two_to_one.stale, ::testing::ElementsAre(false, false, false));
+  EXPECT_EQ(two_to_one.fresh.keys.at("X"), "d2pnilunilcdnilvdnilvpnilvunil");
+  EXPECT_EQ(two_to_one.fresh.axes.at("X"), "a5cdnil");
+  EXPECT_TRUE(two_to_one.stale_keys.keys.empty());
+  StockChoice tie = ChooseStockKeys({first, second}, nullptr);
+  EXPECT_EQ(tie.fresh.keys.at("X"), "d1pnilunilcdnilvdnilvpnilvunil");
+}
+
+TEST_F(DeriveAndCheckTest, StatedKeysAreUsedWhenCountedOnesCannotBe) {
+  // C1..C12 are counted and unproven; the module's own stated global is
+  // exact all the same, unless a stock key contradicts the derivation.
+  ModuleEntry module = Module("M", false, {{"S", {}}});
+  module.command_defs = SourceFile::InMemory(
+      "M/Cockpit/command_defs.lua",
+      Defs(false) + "Keys = {\n\tPlaneGear = 68,\n}\n");
+  module.seats["S"].default_lua = SourceFile::InMemory(
+      "M/Input/S/joystick/default.lua",
+      Combined() + "{down = iCommandPlaneGear, name = _('Gear')},\n");
+  auto loaded = LoadSeat(module, "S");
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded->derivation.check.verdict, Verdict::kUnverified);
+  EXPECT_EQ(loaded->commands.back().key, "d68pnilunilcdnilvdnilvpnilvunil");
+  EXPECT_EQ(loaded->commands.front().key, std::nullopt);
+
+  module.seats["S"].stock_profiles.push_back(SourceFile::InMemory(
+      "M/Input/S/joystick/P.diff.lua", ProfileOf(1, 1, {1})));
+  auto contradicted = LoadSeat(module, "S");
+  ASSERT_TRUE(contradicted.ok());
+  EXPECT_EQ(contradicted->derivation.check.verdict, Verdict::kRejected);
+  EXPECT_EQ(contradicted->commands.back().key, std::nullopt);
 }
 
 TEST_F(DeriveAndCheckTest, NineAgreeingKeysInSmallFilesAreNotUsed) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,8 +29,14 @@ namespace {
 constexpr const char* kDbVariable = "STICKWISE_CRASH_DB";
 constexpr int kReportFd = 3;
 // How many kills a run makes: enough to land at many points of a write,
-// small enough for every test run. STICKWISE_CRASH_KILLS overrides it.
+// small enough for every test run (about 4 s for 200 in a plain build; a
+// sanitizer build starts each child far more slowly, so it makes fewer).
+// STICKWISE_CRASH_KILLS overrides it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kDefaultKills = 50;
+#else
 constexpr int kDefaultKills = 200;
+#endif
 
 // The work written as number `n`: its size varies so writes span pages.
 WorkRecord NumberedWork(int64_t n) {
@@ -53,7 +61,12 @@ WorkRecord NumberedWork(int64_t n) {
 // write is done.
 TEST(SettingsCrashChild, DISABLED_WritesUntilKilled) {
   const char* file = std::getenv(kDbVariable);
-  if (!file) GTEST_SKIP() << "only run as the crash test's child";
+  struct stat report {};
+  if (!file || fstat(kReportFd, &report) != 0 || !S_ISFIFO(report.st_mode)) {
+    GTEST_SKIP() << "only run as the crash test's child";
+  }
+  // Never outlive a parent that stopped reading for long.
+  alarm(120);
   auto store = SqliteSettingsStore::Open(file);
   ASSERT_TRUE(store);
   int64_t n = 1;
@@ -69,6 +82,40 @@ TEST(SettingsCrashChild, DISABLED_WritesUntilKilled) {
     }
   }
 }
+
+// A pipe whose two ends are above kReportFd and close on exec.
+bool MakeHighPipe(int fds[2]) {
+  int low[2];
+  if (pipe(low) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    fds[i] = fcntl(low[i], F_DUPFD_CLOEXEC, 10);
+    close(low[i]);
+  }
+  return fds[0] >= 0 && fds[1] >= 0;
+}
+
+// Kills the child however the test ends, so no writer is left behind.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ~ChildGuard() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Kills and reaps it now; answers the wait status.
+  int KillNow() {
+    int status = 0;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+};
 
 TEST(SettingsCrashTest, AWriteReportedDoneSurvivesSigkill) {
   int kills = kDefaultKills;
@@ -93,12 +140,13 @@ TEST(SettingsCrashTest, AWriteReportedDoneSurvivesSigkill) {
   int64_t last_reported = 0;
   auto started = std::chrono::steady_clock::now();
   for (int kill_no = 0; kill_no < kills; ++kill_no) {
+    // Both ends sit above the report descriptor and close on exec, so the
+    // child holds exactly one copy of the write end, at kReportFd.
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_TRUE(MakeHighPipe(fds));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], kReportFd);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
@@ -106,6 +154,7 @@ TEST(SettingsCrashTest, AWriteReportedDoneSurvivesSigkill) {
         posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()),
         0);
     posix_spawn_file_actions_destroy(&actions);
+    ChildGuard guard(child);
     close(fds[1]);
 
     // Kill right after the k-th report, k from 1 to 4.
@@ -117,9 +166,7 @@ TEST(SettingsCrashTest, AWriteReportedDoneSurvivesSigkill) {
       last_reported = n;
       ++seen;
     }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    int status = guard.KillNow();
     ASSERT_TRUE(WIFSIGNALED(status));
     // Reports that were sent before the kill count too.
     while (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {

@@ -1,0 +1,79 @@
+#include "views/save_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "data/saved_games.h"
+#include "data/settings_records.h"
+#include "native/dispatch.h"
+#include "native/settings_store.h"
+
+namespace stickwise {
+namespace {
+
+class SaveCommandsTest : public ::testing::Test {
+ protected:
+  SaveCommandsTest() : locator_(Platform{}, std::nullopt) {
+    RegisterSaveCommands(table_, store_, locator_, "the old file was moved");
+  }
+  Json Call(const char* name, const char* args) {
+    auto answer = table_.Invoke(name, Json::parse(args));
+    EXPECT_TRUE(answer) << name << ": " << answer.error();
+    return answer ? *answer : Json();
+  }
+  MemorySettingsStore store_;
+  SavedGamesLocator locator_;
+  CommandTable table_;
+};
+
+TEST_F(SaveCommandsTest, WorkAndSelectionRoundTripThroughTheBridge) {
+  const char* context =
+      R"({"moduleId":"F-16C","seatId":"F-16C","deviceId":"x56-stick"})";
+  EXPECT_TRUE(Call("work.load", context).is_null());
+  EXPECT_EQ(Call("work.save", R"({"moduleId":"F-16C","seatId":"F-16C",
+      "deviceId":"x56-stick","record":{"entries":[{"key":"d1",
+      "added":[{"key":"JOY_BTN1"}]}],"learnedFrom":null,
+      "loadedFrom":"mine.diff.lua"}})"),
+            true);
+  Json loaded = Call("work.load", context);
+  EXPECT_EQ(loaded["record"]["entries"][0]["added"][0]["key"], "JOY_BTN1");
+  EXPECT_EQ(loaded["record"]["loadedFrom"], "mine.diff.lua");
+  EXPECT_EQ(loaded["record"]["deviceId"], "x56-stick");
+  EXPECT_EQ(loaded["elapsed"], "moments ago");
+  Call("work.clear", context);
+  EXPECT_TRUE(Call("work.load", context).is_null());
+
+  // A record without entries is refused rather than stored.
+  auto empty = table_.Invoke(
+      "work.save", Json::parse(R"({"moduleId":"F-16C","seatId":"F-16C",
+          "deviceId":"x56-stick","record":{"entries":[]}})"));
+  ASSERT_FALSE(empty);
+
+  EXPECT_TRUE(Call("selection.load", "{}").is_null());
+  Call("selection.save", R"({"moduleId":"F14","seatId":null})");
+  EXPECT_EQ(Call("selection.load", "{}"),
+            Json::parse(R"({"moduleId":"F14","seatId":null})"));
+  EXPECT_FALSE(table_.Invoke("selection.save",
+                             Json::parse(R"({"moduleId":"F14","seatId":3})")));
+}
+
+TEST_F(SaveCommandsTest, ReleaseLinesWarningAndFileName) {
+  EXPECT_EQ(Call("settings.release", "{}"),
+            Json::parse(R"({"version":"Stickwise v1.51",
+                            "date":"Updated 10 August 2026"})"));
+  EXPECT_EQ(Call("settings.take_warning", "{}"), "the old file was moved");
+  EXPECT_TRUE(Call("settings.take_warning", "{}").is_null());
+  EXPECT_EQ(Call("save.file_name",
+                 R"({"nameParts":["F-4E Phantom II","WSO","Throttle"]})"),
+            "F-4E Phantom II - WSO - Throttle.diff.lua");
+  EXPECT_FALSE(
+      table_.Invoke("save.file_name", Json::parse(R"({"nameParts":["a",1]})")));
+  // Without the shell's commands a save cannot ask for a path: it fails
+  // over to a download, which cannot happen either, and says so.
+  Json outcome = Call("save.export", R"({"moduleId":"F-16C",
+      "aircraftName":"F-16C Viper","deviceName":"Stick",
+      "nameParts":["F-16C Viper",null,"Stick"],"contents":"x"})");
+  EXPECT_EQ(outcome["outcome"], "failed");
+}
+
+}  // namespace
+}  // namespace stickwise
