@@ -20,21 +20,6 @@ std::string Hex4(uint16_t value) {
   return text;
 }
 
-bool IsSpaceOrJoiner(char c) {
-  return c == '-' || c == '_' || c == ' ' || c == '\t' || c == '\n' ||
-         c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string NormalisedName(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    if (IsSpaceOrJoiner(c)) continue;
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return out;
-}
-
 std::optional<std::string> UsbId(const DetectedDevice& device) {
   if (!device.vendor_id || !device.product_id) return std::nullopt;
   return *device.vendor_id + ":" + *device.product_id;
@@ -58,7 +43,7 @@ DetectedDevice DetectedFromHid(const HidDeviceInfo& info) {
 
 std::string DetectedDeviceKey(const DetectedDevice& device) {
   if (std::optional<std::string> id = UsbId(device)) return *id;
-  return NormalisedName(device.name);
+  return NormalisedProductName(device.name);
 }
 
 std::vector<DetectedDevice> UniqueDevices(std::vector<DetectedDevice> rows) {

@@ -216,23 +216,6 @@ size_t WhiteSpaceLength(std::string_view text) {
   return 0;
 }
 
-// Lower-cased, without hyphens, underscores and white space:
-// "Saitek Pro Flight X-56" gives "saitekproflightx56".
-std::string NormalisedProductName(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (size_t i = 0; i < name.size();) {
-    if (name[i] == '-' || name[i] == '_') {
-      ++i;
-    } else if (size_t space = WhiteSpaceLength(name.substr(i))) {
-      i += space;
-    } else {
-      out += AsciiLower(name[i++]);
-    }
-  }
-  return out;
-}
-
 struct ProductRule {
   const char* layout_id;
   std::array<const char*, 2> all;  // words that must all occur
@@ -307,6 +290,21 @@ const DeviceDiagram* DiagramById(std::string_view device_id) {
     if (diagram.device_id == device_id) return &diagram;
   }
   return nullptr;
+}
+
+std::string NormalisedProductName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    if (name[i] == '-' || name[i] == '_') {
+      ++i;
+    } else if (size_t space = WhiteSpaceLength(name.substr(i))) {
+      i += space;
+    } else {
+      out += AsciiLower(name[i++]);
+    }
+  }
+  return out;
 }
 
 std::optional<std::string> LayoutIdForProductName(std::string_view name) {

@@ -103,6 +103,11 @@ const DeviceLayout* LayoutById(std::string_view id);
 // The diagram of the layout with this id, or nullptr when it has none.
 const DeviceDiagram* DiagramById(std::string_view device_id);
 
+// A device name lower-cased (ASCII), without hyphens, underscores and white
+// space (Unicode's, as JavaScript's \s knows it): "Saitek Pro Flight X-56"
+// gives "saitekproflightx56". Names that differ only so denote one device.
+std::string NormalisedProductName(std::string_view name);
+
 // The id of the supported layout that a controller's product name (or any
 // device name) denotes, or nullopt. Names are compared lower-cased with every
 // run of hyphens, underscores and white space removed, then tried against
