@@ -420,6 +420,7 @@ struct TableReader {
       if (LineScan(line).Space().Lit("local")) continue;
       if (!BracketedTarget(t, var)) understood = false;
     }
+    if (globals_only) return end;  // a loop numbers table entries only
     double a = Digits(from), b = Digits(to);
     if (!understood || b - a > 10000) {
       ForgetCounters();
@@ -441,8 +442,8 @@ struct TableReader {
         LineScan u(line);
         auto target = BracketedTarget(u, var);
         if (!target) continue;
-        std::string symbol = std::string(target->table) + "." +
-                             std::string(target->text);
+        std::string symbol =
+            std::string(target->table) + "." + std::string(target->text);
         if (target->with_var) symbol += JsNumberString(n);
         if (auto value = scope.Evaluate(u, symbols, &call)) {
           Record(symbol, *value);
@@ -470,12 +471,12 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
   r.globals_only = globals_only;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
-    if (line.find("function") == std::string_view::npos) {
-      // cheaply known not to define a counter function
-    } else if (auto counter = CounterFunction(lines, &i)) {
-      r.scope.AddCounter(counter->first, counter->second);
-      r.counter_vars.push_back(counter->second);
-      continue;
+    if (line.find("function") != std::string_view::npos) {
+      if (auto counter = CounterFunction(lines, &i)) {
+        r.scope.AddCounter(counter->first, counter->second);
+        r.counter_vars.push_back(counter->second);
+        continue;
+      }
     }
     {
       LineScan s(line);
@@ -533,6 +534,8 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
         // simulator-wide command of that name.
         r.Record(r.table + "." + std::string(entry->name),
                  Value{Digits(entry->digits), Provenance::kStated});
+      } else if (globals_only) {
+        continue;  // no global comes from another kind of entry
       } else if (auto value = r.scope.Evaluate(*head.value, r.symbols, &call);
                  value || call) {
         if (value) {

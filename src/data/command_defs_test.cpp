@@ -69,9 +69,8 @@ TEST(CommandDefsTest, TableFormStartNumberAndLaterAssignments) {
       "}\n"
       "counter_outside = counter()\n");
   EXPECT_EQ(symbols.commands,
-            (SymbolMap<double>{{"t.A", 10105},
-                               {"t.B", 12},
-                               {"t.counter_outside", 10102}}));
+            (SymbolMap<double>{
+                {"t.A", 10105}, {"t.B", 12}, {"t.counter_outside", 10102}}));
   EXPECT_EQ(symbols.provenance.at("t.A"), kStated);
   EXPECT_EQ(symbols.globals, (SymbolMap<double>{{"iCommandB", 12}}));
 }
@@ -180,9 +179,9 @@ TEST(CommandDefsTest, TableFormEvaluatesTheSmallNumericPatternsOfRealFiles) {
   for (const Case& c : cases) {
     CommandSymbols symbols = ParseCommandDefs(c.text);
     for (const auto& [symbol, value] : c.expected) {
-      const auto& map =
-          symbol.find('.') == std::string::npos ? symbols.globals
-                                                : symbols.commands;
+      const auto& map = symbol.find('.') == std::string::npos
+                            ? symbols.globals
+                            : symbols.commands;
       auto it = map.find(symbol);
       ASSERT_NE(it, map.end()) << c.what << ": " << symbol;
       EXPECT_EQ(it->second, value.first) << c.what << ": " << symbol;

@@ -253,8 +253,7 @@ class IncludeWalk {
 
   // Appends the included texts of `text` to `out`. Failure: a catalogued
   // file that cannot be read.
-  Status Walk(std::string_view text, int depth,
-              std::vector<std::string>* out) {
+  Status Walk(std::string_view text, int depth, std::vector<std::string>* out) {
     if (depth >= kMaxIncludeDepth) return Ok();
     std::map<std::string, PathValue> locals = PathLocals(text);
     for (const auto& m : ExternalProfileCallRe().FindAll(text)) {
@@ -591,7 +590,8 @@ Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
 
 FileReader InstallationReader(const std::vector<std::string>& roots) {
   std::vector<std::pair<std::string, std::string>> named;
-  for (const std::string& root : roots) named.emplace_back(RootName(root), root);
+  for (const std::string& root : roots)
+    named.emplace_back(RootName(root), root);
   return [named](const std::string& path) -> Result<std::string> {
     size_t slash = path.find('/');
     std::string_view first = std::string_view(path).substr(0, slash);
@@ -602,7 +602,8 @@ FileReader InstallationReader(const std::vector<std::string>& roots) {
       while (start <= path.size()) {
         size_t next = path.find('/', start);
         if (next == std::string::npos) next = path.size();
-        full = JoinPath(full, std::string_view(path).substr(start, next - start));
+        full =
+            JoinPath(full, std::string_view(path).substr(start, next - start));
         start = next + 1;
       }
       auto text = ReadText(full);

@@ -93,16 +93,23 @@ std::string StockLayoutName(std::string_view path);
 
 // Loads the seat `seat_id` of `module`:
 //  1. the seat's joystick default.lua;
-//  2. the files it includes with external_profile(): the seat's keyboard
-//     default.lua for a reference ending in keyboard/default.lua, else the
-//     shared command file of the reference's file name (a reference to a
-//     file not in `shared` is skipped);
+//  2. the files it includes with external_profile(), depth first, each file
+//     once: paths built from `folder` (the seat's joystick folder) that lead
+//     to a file of the module's seats; the seat's keyboard default.lua for
+//     a reference ending in keyboard/default.lua; else the shared command
+//     file of the reference's file name (a reference to a file not there is
+//     skipped);
 //  3. the command lines generated from element calls, when the module has
 //     a bind_categories.lua;
 //  4. the commands of the combined text (default.lua, the included texts,
-//     the generated lines), with the keys of the seat's stock profiles;
-//  5. derived keys where graded safe (DeriveAndCheck), when the module has
-//     both command_defs.lua and devices.lua.
+//     the generated lines), with the keys of the seat's stock profiles,
+//     each profile judged as a whole (ChooseStockKeys): a profile that
+//     disagrees with a derivation proved by a simulator-written profile is
+//     stale and only fills names no other source keys;
+//  5. derived keys where graded safe (GradeSeatDerivation), from the
+//     module's command_defs.lua and devices.lua and the shared command
+//     numbers; a module without those files still derives the lines that
+//     use only simulator-wide commands.
 // `shared`: the catalogue's shared command files by lower-cased file name.
 // `numbers`: the shared command numbers (CollectSharedCommandNumbers).
 // Failure: "No default.lua for {module id} / {seat id}" when the module has no
@@ -118,18 +125,12 @@ Result<LoadedSeat> LoadSeat(
 // Failure: the file is not there or cannot be read.
 using FileReader = std::function<Result<std::string>(const std::string&)>;
 
-// LoadSeat, also following includes that the catalogue did not keep:
-// external_profile() paths built from `folder` (the seat's joystick folder,
-// in every file read for the seat) directly or through string locals, and
-// the includes of included files (depth first, each file once, at most 8
-// levels). Such a path is followed only inside the module's folder; files
-// the catalogue holds are read through it, others through `reader` (an
-// empty reader reads none), and one that is not there is skipped.
-// Keys: each stock profile is judged as a whole (ChooseStockKeys) against
-// the derivation when a simulator-written profile proves it, so a stale
-// profile never overrides a derived key or a profile that is not stale.
-// A module without command_defs.lua and devices.lua still derives the keys
-// of lines that use only simulator-wide commands from `numbers`.
+// LoadSeat, also following includes that the catalogue did not keep.
+// Paths built from `folder` (directly or through string locals such as
+// `local input = folder.."../../"`) are followed only inside the module's
+// folder, at most 8 levels deep; a file the catalogue holds is read through
+// it, any other through `reader` (an empty reader reads none), and one that
+// is not there is skipped.
 Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
                             const std::string& seat_id,
                             const std::map<std::string, SourceFile>& shared,

@@ -560,15 +560,16 @@ TEST(LoadSeatSharedNumbersTest, ModulesWithoutCockpitFilesDeriveGlobals) {
       "{down = device_commands.B, cockpit_device_id = devices.D, name = "
       "_('Device')},\n");
   module.seats["su-25T"] = seat;
-  auto loaded = LoadSeat(module, "su-25T", {},
-                         {{"iCommandPlaneGear", 68}, {"iCommandPlanePitch", 2001}});
+  auto loaded =
+      LoadSeat(module, "su-25T", {},
+               {{"iCommandPlaneGear", 68}, {"iCommandPlanePitch", 2001}});
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_EQ(loaded->derivation.state, DerivationReport::State::kChecked);
   EXPECT_EQ(loaded->derivation.check.verdict, Verdict::kProven);
   std::vector<std::optional<std::string>> keys;
   for (const Command& c : loaded->commands) keys.push_back(c.key);
-  EXPECT_THAT(keys, ElementsAre("d68pnilunilcdnilvdnilvpnilvunil",
-                                "a2001cdnil", std::nullopt, std::nullopt));
+  EXPECT_THAT(keys, ElementsAre("d68pnilunilcdnilvdnilvpnilvunil", "a2001cdnil",
+                                std::nullopt, std::nullopt));
   auto without = LoadSeat(module, "su-25T");
   ASSERT_TRUE(without.ok());
   EXPECT_EQ(without->derivation.state, DerivationReport::State::kNoSymbols);

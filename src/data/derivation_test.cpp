@@ -91,7 +91,8 @@ TEST(DeriveLineKeyTest, BuildsKeysFromTheNumbersOfTheSymbols) {
       {"{pressed = hotas.Trim, cockpit_device_id = 23, value_pressed = -1.0, "
        "name = _('Compass course Decrease')},",
        "dnilp3002unilcd23vdnilvp-1vunil", Provenance::kStated},
-      {"{down = hotas.Trim, cockpit_device_id = 23x, name = _('Not a number')},",
+      {"{down = hotas.Trim, cockpit_device_id = 23x, name = _('Not a "
+       "number')},",
        "d3002pnilunilcdnilvdnilvpnilvunil", Provenance::kStated},
       {"{down = a.b.c, name = _('Dotted twice')},", nullptr,
        Provenance::kStated},
@@ -395,12 +396,12 @@ TEST_F(DeriveAndCheckTest, StaleProfilesNeverOverrideProvenOrFreshKeys) {
          // clean, and large enough to prove the derivation
          extra({{key(2000), "Vote"}}, ProfileOf(1, 9)),
          Profile({{key(3000), "Vote"}}), Profile({{key(3000), "Vote"}})}}});
-  module.seats["S"].default_lua = SourceFile::InMemory(
-      "M/Input/S/joystick/default.lua",
-      Combined() +
-          "{down = iCommandOld, name = _('Old only')},\n"
-          "{down = iCommandTaken, name = _('Taken')},\n"
-          "{down = iCommandVote, name = _('Vote')},\n");
+  module.seats["S"].default_lua =
+      SourceFile::InMemory("M/Input/S/joystick/default.lua",
+                           Combined() +
+                               "{down = iCommandOld, name = _('Old only')},\n"
+                               "{down = iCommandTaken, name = _('Taken')},\n"
+                               "{down = iCommandVote, name = _('Vote')},\n");
   auto loaded = LoadSeat(module, "S");
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   std::map<std::string, std::pair<std::optional<std::string>, KeySource>> got;
@@ -412,8 +413,8 @@ TEST_F(DeriveAndCheckTest, StaleProfilesNeverOverrideProvenOrFreshKeys) {
     std::optional<std::string> key;
     KeySource source;
   } expected[] = {
-      {"C1", KeyOf(1), KeySource::kStock},     // the fresh profile's
-      {"C10", KeyOf(10), KeySource::kDerived},  // proven by the clean file
+      {"C1", KeyOf(1), KeySource::kStock},        // the fresh profile's
+      {"C10", KeyOf(10), KeySource::kDerived},    // proven by the clean file
       {"Old only", key(900), KeySource::kStock},  // only the stale one has it
       {"Taken", std::nullopt, KeySource::kNone},  // C5 holds that key
       {"Vote", key(3000), KeySource::kStock},     // most fresh profiles
@@ -446,9 +447,9 @@ TEST_F(DeriveAndCheckTest, StatedKeysAreUsedWhenCountedOnesCannotBe) {
   // C1..C12 are counted and unproven; the module's own stated global is
   // exact all the same, unless a stock key contradicts the derivation.
   ModuleEntry module = Module("M", false, {{"S", {}}});
-  module.command_defs = SourceFile::InMemory(
-      "M/Cockpit/command_defs.lua",
-      Defs(false) + "Keys = {\n\tPlaneGear = 68,\n}\n");
+  module.command_defs =
+      SourceFile::InMemory("M/Cockpit/command_defs.lua",
+                           Defs(false) + "Keys = {\n\tPlaneGear = 68,\n}\n");
   module.seats["S"].default_lua = SourceFile::InMemory(
       "M/Input/S/joystick/default.lua",
       Combined() + "{down = iCommandPlaneGear, name = _('Gear')},\n");

@@ -324,8 +324,7 @@ TEST(LineFieldsTest, DefinitionParsersAgreeWithTheirModels) {
   // counter-reset form is compared with a line model.
   for (const std::string& text : texts) {
     if (text.rfind("device_subcommands", 0) == 0) {
-      ASSERT_TRUE(same(ParseCommandDefs(text), ModelCommandDefs(text)))
-          << text;
+      ASSERT_TRUE(same(ParseCommandDefs(text), ModelCommandDefs(text))) << text;
     }
     ASSERT_EQ(ParseDevices(text), ModelDevices(text)) << text;
   }

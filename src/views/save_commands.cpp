@@ -94,9 +94,12 @@ SaveServices ServicesOf(const CommandTable& table) {
   return services;
 }
 
-const std::vector<ArgSpec> kContextArgs = {{"moduleId", ArgType::kString},
-                                           {"seatId", ArgType::kString},
-                                           {"deviceId", ArgType::kString}};
+// The arguments naming one module, seat and device.
+std::vector<ArgSpec> ContextArgs() {
+  return {{"moduleId", ArgType::kString},
+          {"seatId", ArgType::kString},
+          {"deviceId", ArgType::kString}};
+}
 
 }  // namespace
 
@@ -140,6 +143,19 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
               if (!state) return state;
               (*state)["chosen"] = OrNull(*chosen);
               return state;
+            });
+  // For a page that asked for the folder itself: a non-empty folder is
+  // stored, null or an empty text forgets the choice.
+  table.Add("save.store_folder", {{"moduleId", ArgType::kString}},
+            [store, folder_state](const Args& args) -> Result<Json> {
+              auto folder = OptionalText(args, "folder");
+              if (!folder) return Error(folder.error());
+              if (*folder && !(*folder)->empty()) {
+                StoreSaveFolder(*store, **folder);
+              } else {
+                store->Remove(kSaveDirKey);
+              }
+              return folder_state(args);
             });
   table.Add("save.use_dcs_folder", {{"moduleId", ArgType::kString}},
             [store, folder_state](const Args& args) -> Result<Json> {
@@ -197,7 +213,7 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
               return Json(nullptr);
             });
 
-  table.Add("work.load", kContextArgs,
+  table.Add("work.load", ContextArgs(),
             [store](const Args& args) -> Result<Json> {
               auto record = LoadWork(*store, args.Str("moduleId"),
                                      args.Str("seatId"), args.Str("deviceId"));
@@ -207,7 +223,7 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
               json["elapsed"] = FormatElapsed(record->saved_at, NowMillis());
               return json;
             });
-  std::vector<ArgSpec> save_args = kContextArgs;
+  std::vector<ArgSpec> save_args = ContextArgs();
   save_args.push_back({"record", ArgType::kObject});
   table.Add("work.save", save_args, [store](const Args& args) -> Result<Json> {
     Json raw = args.Raw("record");
@@ -220,7 +236,7 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
     return Json(SaveWork(*store, args.Str("moduleId"), args.Str("seatId"),
                          args.Str("deviceId"), *record));
   });
-  table.Add("work.clear", kContextArgs,
+  table.Add("work.clear", ContextArgs(),
             [store](const Args& args) -> Result<Json> {
               ClearWork(*store, args.Str("moduleId"), args.Str("seatId"),
                         args.Str("deviceId"));

@@ -4,6 +4,9 @@
 //   save.folder_state {moduleId, seatId?} {storedFolder, suggestedFolder}
 //   save.choose_folder {moduleId, seatId?}  the folder dialog; stores the
 //                                         choice; folder state + "chosen"
+//   save.store_folder {moduleId, seatId?, folder|null}  stores a folder the
+//                                         page asked for itself (null or
+//                                         empty forgets); folder state
 //   save.use_dcs_folder {moduleId, seatId?} forgets the choice; folder state
 //   save.plan {moduleId, seatId?, deviceName, nameParts}  the suggested
 //                                         folder, file name and save dialog

@@ -67,6 +67,17 @@ TEST_F(SaveCommandsTest, ReleaseLinesWarningAndFileName) {
             "F-4E Phantom II - WSO - Throttle.diff.lua");
   EXPECT_FALSE(
       table_.Invoke("save.file_name", Json::parse(R"({"nameParts":["a",1]})")));
+  Json stored = Call("save.store_folder",
+                     R"({"moduleId":"F-16C","folder":"/home/p/profiles"})");
+  EXPECT_EQ(stored["storedFolder"], "/home/p/profiles");
+  EXPECT_EQ(stored["suggestedFolder"], "/home/p/profiles");
+  EXPECT_EQ(*store_.Get("stickwise.saveDir.v1"), "/home/p/profiles");
+  Json forgotten =
+      Call("save.store_folder", R"({"moduleId":"F-16C","folder":null})");
+  EXPECT_TRUE(forgotten["storedFolder"].is_null());
+  EXPECT_TRUE(forgotten["suggestedFolder"].is_null());
+  EXPECT_FALSE(store_.Get("stickwise.saveDir.v1"));
+
   // Without the shell's commands a save cannot ask for a path: it fails
   // over to a download, which cannot happen either, and says so.
   Json outcome = Call("save.export", R"({"moduleId":"F-16C",
