@@ -291,7 +291,7 @@ class NumberScope {
       if (s.Char('+')) {
         sign = 1;
       } else if (s.Char('-')) {
-        if (s.Char('-')) break;  // a comment
+        if (s.Char('-')) return total;  // a comment ends the value
         sign = -1;
       } else {
         break;
@@ -465,7 +465,13 @@ struct TableReader {
 // `globals_only`: skip recording table entries (the rules still run, since
 // they decide which lines are left for the global rule).
 CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
-  std::string text = BlankBlockComments(raw_text);
+  // Copied only when there are block comments to blank.
+  std::string blanked;
+  std::string_view text = raw_text;
+  if (raw_text.find("--[[") != std::string_view::npos) {
+    blanked = BlankBlockComments(raw_text);
+    text = blanked;
+  }
   std::vector<std::string_view> lines = SplitLines(text);
   TableReader r;
   r.globals_only = globals_only;

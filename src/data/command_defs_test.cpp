@@ -143,9 +143,9 @@ TEST(CommandDefsTest, TableFormEvaluatesTheSmallNumericPatternsOfRealFiles) {
         {"AMPCD_commands.AMPCD_PB_2", {3002, kCounted}}},
        {}},
       {"the counter set to a stated number or an offset",
-       std::string(kCounter) +
-           "count = start_command + 10\na = {\n\tX = counter(),\n}\n"
-           "count = 10000\nb = {\n\tY = counter(),\n}\n",
+       std::string(kCounter) + "count = start_command + 10 -- ten reserved\n"
+                               "a = {\n\tX = counter(),\n}\n"
+                               "count = 10000\nb = {\n\tY = counter(),\n}\n",
        {{"a.X", {3011, kCounted}}, {"b.Y", {10001, kCounted}}},
        {}},
       {"a helper counter whose first value is its start",

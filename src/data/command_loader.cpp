@@ -255,8 +255,10 @@ class IncludeWalk {
   // file that cannot be read.
   Status Walk(std::string_view text, int depth, std::vector<std::string>* out) {
     if (depth >= kMaxIncludeDepth) return Ok();
+    auto calls = ExternalProfileCallRe().FindAll(text);
+    if (calls.empty()) return Ok();
     std::map<std::string, PathValue> locals = PathLocals(text);
-    for (const auto& m : ExternalProfileCallRe().FindAll(text)) {
+    for (const auto& m : calls) {
       auto included = Read(m[1], locals);
       if (!included) return Error(included.error());
       if (!*included) continue;

@@ -238,7 +238,6 @@ std::optional<LineKey> DeriveLineKey(std::string_view line,
 DerivedKeys DeriveKeys(std::string_view text, const CommandSymbols& symbols,
                        const DeviceNumbers& devices) {
   DerivedKeys derived;
-  std::set<std::pair<bool, std::string>> taken;  // (axis, name) seen
   for (std::string_view raw : SplitLines(text)) {
     std::string_view line = TrimJsSpace(raw);
     if (line.empty() || line.substr(0, 2) == "--") continue;
@@ -248,10 +247,15 @@ DerivedKeys DeriveKeys(std::string_view text, const CommandSymbols& symbols,
     if (!key) continue;
     std::string command = UnescapeSingleQuotes(*name);
     bool axis = key->key[0] == 'a';
-    if (!taken.emplace(axis, command).second) continue;
-    auto [it, fresh] = derived.by_name.emplace(command, key->key);
-    if (!fresh) {
-      // The name's other kind came first: the axis key stays in by_name.
+    auto it = derived.by_name.find(command);
+    if (it == derived.by_name.end()) {
+      derived.by_name.emplace(command, std::move(key->key));
+    } else {
+      // The first line of each kind wins; the axis key stays in by_name.
+      bool axis_there = it->second[0] == 'a';
+      if (axis == axis_there || derived.keys_under_axes.count(command)) {
+        continue;
+      }
       if (axis) std::swap(it->second, key->key);
       derived.keys_under_axes.emplace(command, std::move(key->key));
     }
