@@ -16,13 +16,13 @@
 #include "data/commands_cli.h"
 #include "data/profile_cli.h"
 #include "data/saved_games.h"
-#include "data/settings_recovery.h"
 #include "data/settings_records.h"
+#include "data/settings_recovery.h"
 #include "matching/transfer_cli.h"
+#include "native/browser_shell.h"
 #include "native/demo_install.h"
 #include "native/dispatch.h"
 #include "native/hid_commands.h"
-#include "native/http_server.h"
 #include "native/install_files.h"
 #include "native/settings_store.h"
 #include "native/shell.h"
@@ -31,6 +31,9 @@
 
 #ifdef STICKWISE_HAVE_GTK
 #include "native/gtk_shell.h"
+#endif
+#ifdef STICKWISE_HAVE_HTTP
+#include "native/http_server.h"
 #endif
 
 namespace stickwise {
@@ -126,8 +129,9 @@ Status PrepareDemo(Options& options) {
   options.demo_path =
       FindDemoInstallation(ExecutableDir(), STICKWISE_SOURCE_DIR);
   if (!options.demo_path) {
-    return Error("the demo installation is missing: it belongs in a folder "
-                 "named demo beside the program");
+    return Error(
+        "the demo installation is missing: it belongs in a folder "
+        "named demo beside the program");
   }
   options.demo_controller = true;
   if (!options.data_dir) options.data_dir = DemoDataDir(DefaultDataDir());
@@ -135,14 +139,14 @@ Status PrepareDemo(Options& options) {
 }
 
 // Hands the window the Saved Games lookups and, with --demo, opens the demo.
-void StartWindow(App& app, SavedGamesLocator& saved_games,
-                 const Options& options) {
+[[maybe_unused]] void StartWindow(App& app, SavedGamesLocator& saved_games,
+                                  const Options& options) {
   app.SetSavedGamesLocator(&saved_games);
   if (options.demo_path) app.OpenDemo(*options.demo_path);
 }
 
 // A damaged settings database is moved aside; the warning is shown once.
-OpenedSettings OpenSettings(const Options& options) {
+[[maybe_unused]] OpenedSettings OpenSettings(const Options& options) {
   std::string dir = options.data_dir ? *options.data_dir : DefaultDataDir();
   OpenedSettings opened =
       OpenSettingsWithRecovery(SettingsFileIn(dir), NowMillis());
@@ -195,7 +199,35 @@ int RunInvoke(const std::vector<std::string>& args) {
   return 0;
 }
 
-int RunServeCommand(const std::vector<std::string>& args) {
+// Hands this run over to `program`, which sits beside this executable, with
+// the same arguments. Answers only when that fails (after saying why) or
+// when `program` is missing, so the caller can explain.
+int ExecSibling(const char* program, int argc, char** argv) {
+  std::error_code ec;
+  std::filesystem::path self =
+      std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path sibling = self.parent_path() / program;
+  if (ec || ::access(sibling.c_str(), X_OK) != 0) return -1;
+  std::vector<char*> sibling_argv(argv, argv + argc);
+  sibling_argv[0] = const_cast<char*>(sibling.c_str());
+  sibling_argv.push_back(nullptr);
+  ::execv(sibling.c_str(), sibling_argv.data());
+  std::cerr << "stickwise: cannot start " << sibling.string() << ": "
+            << std::strerror(errno) << "\n";
+  return 1;
+}
+
+#ifndef STICKWISE_HAVE_HTTP
+// The HTTP server lives in a sibling program so that this one never loads
+// it (nor the TLS library it brings along) for the other subcommands.
+int RunServeCommand(int argc, char** argv, const std::vector<std::string>&) {
+  if (ExecSibling("stickwise-serve", argc, argv) >= 0) return 1;
+  return Fail(
+      "this build has no browser mode: stickwise-serve is missing "
+      "beside the program");
+}
+#else
+int RunServeCommand(int, char**, const std::vector<std::string>& args) {
   auto options = ParseOptions(args);
   if (!options) return Fail(options.error());
   if (!options->rest.empty()) return Fail("unexpected " + options->rest[0]);
@@ -222,6 +254,7 @@ int RunServeCommand(const std::vector<std::string>& args) {
   serve.open_browser = options->open_browser;
   return RunServe(table, serve, std::cout, std::cerr);
 }
+#endif
 
 int RunWindowCommand(int argc, char** argv,
                      const std::vector<std::string>& args) {
@@ -249,19 +282,7 @@ int RunWindowCommand(int argc, char** argv,
 #else
   // The window lives in a sibling program so that this one never loads GTK.
   (void)options;
-  std::error_code ec;
-  std::filesystem::path self =
-      std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::filesystem::path window = self.parent_path() / "stickwise-window";
-  if (!ec && ::access(window.c_str(), X_OK) == 0) {
-    std::vector<char*> window_argv(argv, argv + argc);
-    window_argv[0] = const_cast<char*>(window.c_str());
-    window_argv.push_back(nullptr);
-    ::execv(window.c_str(), window_argv.data());
-    std::cerr << "stickwise: cannot start " << window.string() << ": "
-              << std::strerror(errno) << "\n";
-    return 1;
-  }
+  if (ExecSibling("stickwise-window", argc, argv) >= 0) return 1;
   std::cerr << "stickwise: this build has no desktop window. Run `stickwise "
                "serve` to use Stickwise in your browser.\n";
   return 1;
@@ -282,7 +303,7 @@ int Main(int argc, char** argv) {
   std::vector<std::string> rest =
       args.empty() ? args
                    : std::vector<std::string>(args.begin() + 1, args.end());
-  if (command == "serve") return RunServeCommand(rest);
+  if (command == "serve") return RunServeCommand(argc, argv, rest);
   if (command == "invoke") return RunInvoke(rest);
   if (command == "catalogue") return CatalogueCli(rest, std::cout, std::cerr);
   if (command == "commands") return CommandsCli(rest, std::cout, std::cerr);

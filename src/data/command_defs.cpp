@@ -390,6 +390,14 @@ struct TableReader {
     symbols.commands[symbol] = value.number;
     symbols.provenance[symbol] = value.provenance;
   }
+  // TABLE.NAME; the symbol is only built when it is recorded.
+  void Record(std::string_view table_name, std::string_view name, Value value) {
+    if (globals_only) return;
+    std::string symbol;
+    symbol.reserve(table_name.size() + 1 + name.size());
+    symbol.append(table_name).append(1, '.').append(name);
+    Record(symbol, value);
+  }
 
   // The lines of a `for VAR = A, B do` loop up to its `end`, run once per
   // value. Only bracketed entries and locals of the numeric language are
@@ -409,6 +417,7 @@ struct TableReader {
     size_t end = i + 1;
     while (end < lines.size() && TrimJsSpace(lines[end]) != "end") ++end;
     if (end >= lines.size()) return i;
+    if (globals_only) return end;  // a loop numbers table entries only
     std::vector<std::string_view> body(lines.begin() + i + 1,
                                        lines.begin() + end);
     // Dry run: every line must be understood before any is recorded.
@@ -420,7 +429,6 @@ struct TableReader {
       if (LineScan(line).Space().Lit("local")) continue;
       if (!BracketedTarget(t, var)) understood = false;
     }
-    if (globals_only) return end;  // a loop numbers table entries only
     double a = Digits(from), b = Digits(to);
     if (!understood || b - a > 10000) {
       ForgetCounters();
@@ -494,6 +502,18 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
     if (!MayAssign(line)) continue;
     LineHead head = ReadHead(line);
     if (head.name.empty()) continue;  // every rule needs an identifier
+    if (r.globals_only) {
+      // A global comes only from an `X = N,` line that no earlier rule
+      // takes; of those rules only the two below can see such a line (the
+      // table and bracket rules need other shapes), and nothing the others
+      // track changes which lines are globals.
+      if (StartCommand(head)) continue;
+      if (head.keyword_value && r.scope.IsCounterVar(head.keyword)) continue;
+      if (auto entry = NumberEntry(head, ",;")) {
+        r.symbols.globals[GlobalSymbol(entry->name)] = Digits(entry->digits);
+      }
+      continue;
+    }
     if (auto digits = StartCommand(head)) {
       r.scope.Set("start_command", Value{Digits(*digits), Provenance::kStated});
       r.scope.Set("count", Value{Digits(*digits), Provenance::kStated});
@@ -527,9 +547,9 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
       // T["X"] = value
       LineScan s(line);
       if (auto target = BracketedTarget(s, {})) {
+        if (r.globals_only) continue;  // no global comes from such a line
         if (auto value = r.scope.Evaluate(s, r.symbols, &call)) {
-          r.Record(std::string(target->table) + "." + std::string(target->text),
-                   *value);
+          r.Record(target->table, target->text, *value);
         }
         continue;
       }
@@ -538,14 +558,14 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
       if (auto entry = NumberEntry(head, ",;")) {
         // A number stated inside a table: the table's entry, and the
         // simulator-wide command of that name.
-        r.Record(r.table + "." + std::string(entry->name),
+        r.Record(r.table, entry->name,
                  Value{Digits(entry->digits), Provenance::kStated});
       } else if (globals_only) {
         continue;  // no global comes from another kind of entry
       } else if (auto value = r.scope.Evaluate(*head.value, r.symbols, &call);
                  value || call) {
         if (value) {
-          r.Record(r.table + "." + std::string(head.name), *value);
+          r.Record(r.table, head.name, *value);
           // An entry of stated numbers may also be a helper that later
           // lines build on (counted entries never are).
           if (!call) r.scope.Set(head.name, value);
@@ -572,7 +592,7 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
       r.scope.Set(head.name, r.scope.Evaluate(*head.value, r.symbols, &call));
     }
   }
-  return r.symbols;
+  return std::move(r.symbols);
 }
 
 CommandSymbols ParseCounterResetForm(std::string_view text) {

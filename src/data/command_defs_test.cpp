@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -222,10 +225,47 @@ TEST(CommandDefsTest, CounterResetFormRecordsDeviceCommandsFirstWins) {
 }
 
 TEST(CommandDefsTest, GlobalsAloneMatchTheFullParse) {
-  std::string text =
+  // Lines that look like globals but are taken by another rule first, and
+  // globals written inside tables, loops and around helpers.
+  const char* const kTexts[] = {
       "Keys = {\n PlaneGear = 68,\n}\nstart_command = 3000\n"
-      "t = {\n A = counter();\n}\nPlaneFire = 84;\n";
-  EXPECT_EQ(ParseCommandGlobals(text), ParseCommandDefs(text).globals);
+      "t = {\n A = counter();\n}\nPlaneFire = 84;\n",
+      "start_command = 3000,\ncount = 12,\nlocal function next_cmd()\n"
+      "  n = n + 1\n  return n\nend\nn = 40,\nX = 7,\n",
+      "device_commands = {}\ndevice_commands[\"A\"] = 5,\n"
+      "for i = 1, 3 do\n  device_commands[\"B\"..i] = 3000 + i\nend\n"
+      "C = 9;\nlocal D = 10,\n--[[\nE = 11,\n]]\nF = 12 -- note\n",
+      "for k, v in pairs(t) do\n  Inside = 1,\nend\nt = {\n"
+      "  iCommandPlaneUp = 77,\n  G = start_command + 2,\n}\n"
+      "H = G + 1,\nI=13;J = 14,\n",
+  };
+  for (const char* text : kTexts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseCommandGlobals(text), ParseCommandDefs(text).globals);
+  }
+}
+
+TEST(CommandDefsRealDataTest, GlobalsAloneMatchTheFullParse) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(STICKWISE_REALDATA)) {
+    GTEST_SKIP() << "real simulator files not found at " STICKWISE_REALDATA;
+  }
+  int checked = 0;
+  for (const auto& item :
+       fs::recursive_directory_iterator(STICKWISE_REALDATA)) {
+    if (!item.is_regular_file() ||
+        item.path().filename() != "command_defs.lua") {
+      continue;
+    }
+    SCOPED_TRACE(item.path().string());
+    std::ifstream file(item.path(), std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    SymbolMap<double> globals = ParseCommandGlobals(text.str());
+    EXPECT_EQ(globals, ParseCommandDefs(text.str()).globals);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST(DevicesTest, CountsAndStatesDeviceNumbers) {

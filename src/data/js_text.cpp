@@ -138,9 +138,13 @@ std::string JsNumberString(double value) {
 }
 
 std::string UnescapeSingleQuotes(std::string_view text) {
+  // Most names hold no backslash at all: copied whole.
+  size_t first = text.find('\\');
+  if (first == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  out.append(text.substr(0, first));
+  for (size_t i = first; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\'') {
       out += '\'';
       ++i;

@@ -10,6 +10,7 @@
 
 #include "native/dispatch.h"
 #include "native/page_files.h"
+#include "native/shell.h"
 
 namespace stickwise {
 namespace {
@@ -137,29 +138,6 @@ void BridgeServer::Stop() { server_->stop(); }
 
 std::string BridgeServer::Url() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_;
-}
-
-Result<std::optional<std::string>> BrowserShell::SaveDialog(
-    const SaveDialogOptions&) {
-  if (!scripted_)
-    return Error("the page asks for paths itself in browser mode");
-  return scripted_->Next();
-}
-
-Result<std::optional<std::string>> BrowserShell::OpenDialog(
-    const OpenDialogOptions&) {
-  if (!scripted_)
-    return Error("the page asks for paths itself in browser mode");
-  return scripted_->Next();
-}
-
-Status BrowserShell::OpenUrl(const std::string& url) {
-  return LaunchUrlOpener(url);
-}
-
-Result<std::string> BrowserShell::Download(const std::string& file_name,
-                                           const std::string& contents) {
-  return SaveDownload(DownloadsFolder(), file_name, contents);
 }
 
 int RunServe(const CommandTable& table, const ServeOptions& options,

@@ -8,13 +8,11 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "native/result.h"
-#include "native/shell.h"
 
 namespace httplib {
 class Server;
@@ -55,26 +53,6 @@ class BridgeServer {
   std::string token_;
   int port_ = 0;
   std::unique_ptr<httplib::Server> server_;
-};
-
-// The shell of browser mode: the page asks for paths with its own dialog
-// unless scripted answers are given.
-class BrowserShell : public Shell {
- public:
-  explicit BrowserShell(std::unique_ptr<ScriptedDialogs> scripted)
-      : scripted_(std::move(scripted)) {}
-  std::string Kind() const override { return "browser"; }
-  bool HasNativeDialogs() const override { return scripted_ != nullptr; }
-  Result<std::optional<std::string>> SaveDialog(
-      const SaveDialogOptions& options) override;
-  Result<std::optional<std::string>> OpenDialog(
-      const OpenDialogOptions& options) override;
-  Status OpenUrl(const std::string& url) override;
-  Result<std::string> Download(const std::string& file_name,
-                               const std::string& contents) override;
-
- private:
-  std::unique_ptr<ScriptedDialogs> scripted_;
 };
 
 struct ServeOptions {

@@ -25,10 +25,10 @@ function catalogueOf(binary, folder) {
   return JSON.parse(execFileSync(binary, ['catalogue', folder], { encoding: 'utf8' }));
 }
 
-async function startWindow({ binary, scratch, cleanup, dataDir, answers, name }) {
+async function startWindow({ binary, scratch, cleanup, dataDir, answers, name, extra = [] }) {
   const script = path.join(scratch, `${name}-dialogs.json`);
   fs.writeFileSync(script, JSON.stringify(answers));
-  const { server, url } = await startServer(binary, ['--data-dir', dataDir, '--script-dialogs', script]);
+  const { server, url } = await startServer(binary, ['--data-dir', dataDir, '--script-dialogs', script, ...extra]);
   cleanup.push(() => stopServer(server));
   const { page, problems, context } = await openBrowser(scratch, cleanup, `chromium-${name}`);
   await page.goto(url, { waitUntil: 'load' });
@@ -206,6 +206,30 @@ async function run(env) {
   } else {
     console.log(`window: ${REAL_INSTALL} is not there; the journey on real installation files is skipped`);
   }
+
+  // --demo opens the demo installation by itself, with the simulated X-56.
+  const demo = await startWindow({
+    ...env,
+    dataDir: path.join(env.scratch, 'demo-option-data'),
+    answers: [],
+    name: 'demo-option',
+    extra: ['--demo'],
+  });
+  await demo.page.locator('.top-bar-counts').waitFor();
+  const demoCounts = flat(await demo.page.locator('.top-bar-counts').innerText());
+  check(demoCounts.startsWith('8 aircraft · '), `--demo: the top bar reads ${show(demoCounts)}`);
+  check(
+    (await demo.page.getByRole('button', { name: /^Open this installation/ }).innerText()).includes('demo'),
+    '--demo: the sidebar does not offer the demo installation',
+  );
+  const devices = await demo.page.evaluate(() => globalThis.stickwise.invoke('hid_list'));
+  check(
+    devices.some((d) => /X-56/.test(d.product)),
+    `--demo: no simulated X-56 among ${show(devices.map((d) => d.product))}`,
+  );
+  check(demo.problems.length === 0, `--demo: the page reported problems:\n  ${demo.problems.join('\n  ')}`);
+  await demo.context.close();
+  await stopServer(demo.server);
 
   // Authoring mode shows the command map tab.
   const { page, problems, context, server } = await startWindow({
