@@ -59,9 +59,9 @@ std::string BaseName(const std::string& path) {
   return path.substr(cut);
 }
 
-Json RunsToJson(const std::vector<TextRun>& runs) {
+Json RunsToJson(const std::vector<StyledText>& runs) {
   Json list = Json::array();
-  for (const TextRun& run : runs) {
+  for (const StyledText& run : runs) {
     Json item = Json::object();
     item["text"] = run.text;
     item["style"] = run.style;
@@ -176,7 +176,7 @@ Result<std::optional<std::string>> SaveProfile(
   return std::optional<std::string>(*written);
 }
 
-Json ToJson(const std::vector<TextRun>& runs) { return RunsToJson(runs); }
+Json ToJson(const std::vector<StyledText>& runs) { return RunsToJson(runs); }
 
 Json ExportOutcome::ToJson() const {
   static constexpr const char* kNames[] = {"cancelled", "saved", "downloaded",

@@ -92,12 +92,14 @@ Result<std::optional<std::string>> SaveProfile(
     const SaveServices& services, const SavePlan& plan,
     const std::optional<std::string>& chosen_path, const std::string& contents);
 
-// One run of text in a confirmation; `style` is "", "bold" or "code".
-struct TextRun {
+// One run of text in a confirmation (a sibling of the binding dialogs'
+// bold-or-not runs, with a code style as well); `style` is "", "bold" or
+// "code".
+struct StyledText {
   std::string text;
   std::string style;
 };
-Json ToJson(const std::vector<TextRun>& runs);  // [{"text", "style"}]
+Json ToJson(const std::vector<StyledText>& runs);  // [{"text", "style"}]
 
 // What an export asks the page to show.
 struct ExportOutcome {
