@@ -86,8 +86,9 @@ WindowServices WindowServices::Real(const Platform& platform) {
   services.classify = ClassifyAircraftTypes;
   services.load_seat = [](const ModuleEntry& module, const std::string& seat,
                           const std::map<std::string, SourceFile>& shared,
-                          const SharedCommandNumbers& numbers) {
-    return LoadSeat(module, seat, shared, numbers);
+                          const SharedCommandNumbers& numbers,
+                          const std::vector<std::string>& roots) {
+    return LoadSeat(module, seat, shared, numbers, InstallationReader(roots));
   };
   return services;
 }
@@ -148,7 +149,7 @@ void WindowModel::OpenInstall(PickerId id, const std::string& path) {
       }
       std::string name = InstallFolderName(path);
       p.picked = name;
-      OpenFiles(std::move(*files), name);
+      OpenFiles(std::move(*files), name, path);
     });
   });
 }
@@ -160,7 +161,7 @@ void WindowModel::OpenFolder(PickerId id, const std::string& root) {
   p.progress = WalkProgress{0, 0, root};
   runner_.Run([this, id, root] {
     auto walked = services_.walk_folder(root, ProgressTo(id));
-    runner_.Post([this, id, walked = std::move(walked)]() mutable {
+    runner_.Post([this, id, root, walked = std::move(walked)]() mutable {
       Picker& p = picker(id);
       p.progress.reset();
       if (!walked) {
@@ -168,7 +169,7 @@ void WindowModel::OpenFolder(PickerId id, const std::string& root) {
         return;
       }
       p.picked = walked->name;
-      OpenFiles(std::move(walked->files), walked->name);
+      OpenFiles(std::move(walked->files), walked->name, root);
     });
   });
 }
@@ -179,7 +180,8 @@ void WindowModel::OpenFolder(PickerId id, const std::string& root) {
 // aircraft replaces both, restores the saved selection and starts the
 // background work.
 void WindowModel::OpenFiles(std::vector<SourceFile> files,
-                            std::optional<std::string> folder_name) {
+                            std::optional<std::string> folder_name,
+                            std::optional<std::string> root) {
   start_error_.reset();
   if (files.empty() && catalogue_) {
     // Nothing to add: rebuilding would only reload the seat.
@@ -189,18 +191,19 @@ void WindowModel::OpenFiles(std::vector<SourceFile> files,
   busy_ = true;
   uint64_t open_id = ++open_generation_;
   runner_.Run([this, open_id, earlier = files_so_far_, files = std::move(files),
-               folder_name] {
+               folder_name, root] {
     std::optional<AddedFolder> added = stickwise::AddFolder(earlier, files);
     runner_.Post(
-        [this, open_id, added = std::move(added), folder_name]() mutable {
-          ApplyCatalogue(open_id, std::move(added), folder_name);
+        [this, open_id, added = std::move(added), folder_name, root]() mutable {
+          ApplyCatalogue(open_id, std::move(added), folder_name, root);
         });
   });
 }
 
-void WindowModel::ApplyCatalogue(
-    uint64_t open_id, std::optional<AddedFolder> added,
-    const std::optional<std::string>& folder_name) {
+void WindowModel::ApplyCatalogue(uint64_t open_id,
+                                 std::optional<AddedFolder> added,
+                                 const std::optional<std::string>& folder_name,
+                                 const std::optional<std::string>& root) {
   if (open_id != open_generation_) return;  // a newer pick holds busy
   busy_ = false;
   if (!added) {
@@ -208,6 +211,10 @@ void WindowModel::ApplyCatalogue(
     return;
   }
   files_so_far_ = std::move(added->files);
+  if (root && std::find(roots_so_far_.begin(), roots_so_far_.end(), *root) ==
+                  roots_so_far_.end()) {
+    roots_so_far_.push_back(*root);
+  }
   catalogue_ = std::move(added->catalogue);
   listing_ = ListAircraft(*catalogue_);
   ++catalogue_generation_;
@@ -272,8 +279,9 @@ void WindowModel::Reload() {
   loading_ = module && selected_seat_;
   if (!loading_) return;
   runner_.Run([this, generation, module = *module, seat = *selected_seat_,
-               shared = catalogue_->shared, numbers = numbers_] {
-    auto result = services_.load_seat(module, seat, shared, numbers);
+               shared = catalogue_->shared, numbers = numbers_,
+               roots = roots_so_far_] {
+    auto result = services_.load_seat(module, seat, shared, numbers, roots);
     runner_.Post([this, generation, result = std::move(result)]() mutable {
       if (generation != load_generation_) return;  // superseded
       loading_ = false;
@@ -365,13 +373,13 @@ void WindowModel::AddFolder(const std::optional<std::string>& root) {
   busy_ = true;
   runner_.Run([this, root = *root] {
     auto walked = services_.walk_folder(root, nullptr);
-    runner_.Post([this, walked = std::move(walked)]() mutable {
+    runner_.Post([this, root, walked = std::move(walked)]() mutable {
       if (!walked) {
         start_error_ = walked.error();
         busy_ = false;
         return;
       }
-      OpenFiles(std::move(walked->files), walked->name);
+      OpenFiles(std::move(walked->files), walked->name, root);
     });
   });
 }

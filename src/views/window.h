@@ -63,9 +63,12 @@ struct WindowServices {
   std::function<std::map<std::string, AircraftType>(
       const std::vector<ModuleEntry>&)>
       classify;
+  // The last argument: the folders opened so far, whose other files the
+  // loader may read for includes the catalogue did not keep.
   std::function<Result<LoadedSeat>(const ModuleEntry&, const std::string&,
                                    const std::map<std::string, SourceFile>&,
-                                   const SharedCommandNumbers&)>
+                                   const SharedCommandNumbers&,
+                                   const std::vector<std::string>&)>
       load_seat;
   // Told the saved_games folder of the installation opened last (nullopt
   // included), for the Saved Games lookups of profile saving. May be empty.
@@ -102,8 +105,10 @@ class WindowModel {
   void OpenFolder(PickerId picker, const std::string& root);
   // The handler of both pickers: builds the catalogue from the files so far
   // followed by `files`; see the open-files rules in window.cpp.
+  // `root`: the folder the files came from, remembered once they are in.
   void OpenFiles(std::vector<SourceFile> files,
-                 std::optional<std::string> folder_name);
+                 std::optional<std::string> folder_name,
+                 std::optional<std::string> root = std::nullopt);
 
   // "__not-listed__" opens the missing-aircraft dialog and keeps the
   // selection. Failure: an id not in the listing.
@@ -156,7 +161,8 @@ class WindowModel {
   bool Idle(PickerId id);
   std::function<void(const WalkProgress&)> ProgressTo(PickerId id);
   void ApplyCatalogue(uint64_t open_id, std::optional<AddedFolder> added,
-                      const std::optional<std::string>& folder_name);
+                      const std::optional<std::string>& folder_name,
+                      const std::optional<std::string>& root);
   void ChangeSelection(std::optional<std::string> aircraft,
                        std::optional<std::string> seat);
   void StartBackground();
@@ -178,6 +184,7 @@ class WindowModel {
   std::optional<Catalogue> catalogue_;
   std::vector<AircraftSummary> listing_;
   std::vector<SourceFile> files_so_far_;
+  std::vector<std::string> roots_so_far_;
   bool busy_ = false;
   bool authoring_ = false;
   std::string tab_ = "assign";

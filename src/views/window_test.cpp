@@ -13,6 +13,8 @@
 namespace stickwise {
 namespace {
 
+constexpr char kInstall[] = "/games/DCS World";
+
 // Keeps jobs until the test runs them, in the order it chooses; changes
 // apply at once (the test is the only thread).
 class FakeRunner : public TaskRunner {
@@ -56,6 +58,7 @@ std::vector<SourceFile> Installation() {
 // Records what the model asked for and answers from what the test set.
 struct Fakes {
   std::vector<std::string> loads;                  // "module/seat#numbers"
+  std::vector<std::string> load_roots;             // of the last load
   std::map<std::string, std::string> load_errors;  // by seat
   SharedCommandNumbers numbers;
   std::map<std::string, std::vector<SourceFile>> folders;
@@ -100,7 +103,9 @@ struct Fakes {
     s.load_seat =
         [this](const ModuleEntry& module, const std::string& seat,
                const std::map<std::string, SourceFile>&,
-               const SharedCommandNumbers& numbers) -> Result<LoadedSeat> {
+               const SharedCommandNumbers& numbers,
+               const std::vector<std::string>& roots) -> Result<LoadedSeat> {
+      load_roots = roots;
       loads.push_back(module.id + "/" + seat + "#" +
                       std::to_string(numbers.size()));
       if (load_errors.count(seat)) return Error(load_errors[seat]);
@@ -131,7 +136,7 @@ class WindowModelTest : public ::testing::Test {
   // Opens the installation and runs the build; background jobs stay queued
   // (in order: seat load, shared numbers, types).
   void OpenBuilt() {
-    model_.OpenFiles(Installation(), "DCS World");
+    model_.OpenFiles(Installation(), "DCS World", kInstall);
     runner_.RunNext();
     ASSERT_TRUE(model_.has_catalogue());
   }
@@ -365,6 +370,9 @@ TEST_F(WindowModelTest, AddAnotherFolderFromTheDialog) {
   EXPECT_FALSE(model_.start_error());
   EXPECT_EQ(model_.ToJson()["topBar"]["text"],
             "5 aircraft \u00B7 6 files read of 6 scanned");
+  // The loader may read includes from both folders.
+  EXPECT_EQ(fakes_.load_roots,
+            (std::vector<std::string>{kInstall, "/sg/Mods/aircraft"}));
 }
 
 TEST(WindowTextTest, DigitsAndFolderNames) {
