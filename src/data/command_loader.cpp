@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "data/js_text.h"
@@ -387,9 +388,12 @@ const std::vector<std::string>& CategoryOrder() {
 }
 
 std::vector<Command> ParseCommandLines(std::string_view text) {
+  std::vector<std::string_view> lines = SplitLines(text);
   std::vector<Command> commands;
-  std::set<std::pair<bool, std::string>> taken;
-  for (std::string_view raw : SplitLines(text)) {
+  commands.reserve(lines.size());  // at most one command a line
+  // The names already taken, for key commands and for axes.
+  std::unordered_set<std::string> taken[2];
+  for (std::string_view raw : lines) {
     std::string_view line = TrimJsSpace(raw);
     if (line.empty() || line.substr(0, 2) == "--") continue;
     auto name = FindNameField(line);
@@ -402,7 +406,7 @@ std::vector<Command> ParseCommandLines(std::string_view text) {
         HasAssignment(line, "action") ||
         !(HasAssignment(line, "down") || HasAssignment(line, "pressed") ||
           HasAssignment(line, "up"));
-    if (!taken.emplace(command.is_axis, command.name).second) continue;
+    if (!taken[command.is_axis].insert(command.name).second) continue;
     if (auto list = FindCategoryList(line)) {
       size_t end = 0;
       for (size_t from = 0; auto item = FindTranslated(*list, from, &end);

@@ -1,5 +1,6 @@
 #include "data/commands_cli.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -22,11 +23,18 @@ constexpr const char* kUsage =
 // (UTF-8 included) copied.
 void AppendJsonString(std::string* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // The bytes that need an escape, looked up rather than compared.
+  static constexpr auto kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (int c = 0; c < 0x20; ++c) escaped[c] = true;
+    escaped['"'] = escaped['\\'] = true;
+    return escaped;
+  }();
   out->push_back('"');
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!kEscaped[c]) continue;
     out->append(text.data() + run, i - run);
     run = i + 1;
     switch (c) {

@@ -1,5 +1,8 @@
 #include "data/derivation.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -17,8 +20,22 @@ bool IsQualified(std::string_view symbol) {
   return s.Ident(&table) && s.Char('.') && s.Word(&entry) && s.AtEnd();
 }
 
-std::string Part(std::optional<double> number) {
-  return number ? JsNumberString(*number) : "nil";
+// Appends a number of a key as JavaScript prints it, "nil" when absent;
+// whole numbers (nearly every number of a key) are written in place.
+void AppendPart(std::string* key, std::optional<double> number) {
+  if (!number) {
+    key->append("nil");
+    return;
+  }
+  double value = *number;
+  if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
+    char buf[24];
+    auto result =
+        std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(value));
+    key->append(buf, result.ptr);
+    return;
+  }
+  key->append(JsNumberString(value));
 }
 
 // A symbol's number and provenance; nullopt when unresolved.
@@ -171,9 +188,9 @@ Json DerivationReport::ToJson() const {
 std::string AxisKey(double action, std::optional<double> device) {
   std::string key = "a";
   key.reserve(16);
-  key += JsNumberString(action);
+  AppendPart(&key, action);
   key += "cd";
-  key += Part(device);
+  AppendPart(&key, device);
   return key;
 }
 
@@ -192,7 +209,7 @@ std::string KeyCommandKey(std::optional<double> down,
       {"vu", value_up}};
   for (const auto& [label, number] : parts) {
     key += label;
-    key += Part(number);
+    AppendPart(&key, number);
   }
   return key;
 }
@@ -247,9 +264,9 @@ DerivedKeys DeriveKeys(std::string_view text, const CommandSymbols& symbols,
     if (!key) continue;
     std::string command = UnescapeSingleQuotes(*name);
     bool axis = key->key[0] == 'a';
-    auto it = derived.by_name.find(command);
-    if (it == derived.by_name.end()) {
-      derived.by_name.emplace(command, std::move(key->key));
+    auto [it, added] = derived.by_name.try_emplace(command);
+    if (added) {
+      it->second = std::move(key->key);
     } else {
       // The first line of each kind wins; the axis key stays in by_name.
       bool axis_there = it->second[0] == 'a';
@@ -491,18 +508,20 @@ std::vector<Command> ApplyStaleKeys(std::vector<Command> commands,
 
 Result<SharedCommandNumbers> CollectSharedCommandNumbers(
     const std::vector<ModuleEntry>& modules) {
-  std::map<std::string, std::set<double>> seen;
+  // Each symbol's number, or nullopt once two modules disagree on it.
+  SymbolMap<std::optional<double>> seen;
   for (const ModuleEntry& module : modules) {
     if (!module.command_defs) continue;
     auto text = module.command_defs->text();
     if (!text) return Error(text.error());
     for (const auto& [symbol, number] : ParseCommandGlobals(*text)) {
-      seen[symbol].insert(number);
+      auto [it, first] = seen.try_emplace(symbol, number);
+      if (!first && it->second && *it->second != number) it->second.reset();
     }
   }
   SharedCommandNumbers shared;
-  for (const auto& [symbol, numbers] : seen) {
-    if (numbers.size() == 1) shared[symbol] = *numbers.begin();
+  for (const auto& [symbol, number] : seen) {
+    if (number) shared.emplace_hint(shared.end(), symbol, *number);
   }
   return shared;
 }

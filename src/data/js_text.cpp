@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace stickwise {
@@ -201,11 +202,23 @@ std::string TranslateJsPattern(std::string_view pattern) {
 JsRegex::JsRegex(std::string_view pattern, std::string_view required)
     : re_(TranslateJsPattern(pattern), BytesOptions()), required_(required) {}
 
+namespace {
+
+// Whether `needle` occurs in `text` from `start` on. The C library's search
+// skips through a long text far faster than a first-letter scan when the
+// needle's first letter is common (an "e" or "l" in a Lua file).
+bool Occurs(std::string_view text, size_t start, std::string_view needle) {
+  if (start > text.size()) return false;
+  return ::memmem(text.data() + start, text.size() - start, needle.data(),
+                  needle.size()) != nullptr;
+}
+
+}  // namespace
+
 std::optional<JsRegex::Match> JsRegex::Find(std::string_view text,
                                             size_t start) const {
   if (start > text.size()) return std::nullopt;
-  if (!required_.empty() &&
-      text.find(required_, start) == std::string_view::npos) {
+  if (!required_.empty() && !Occurs(text, start, required_)) {
     return std::nullopt;
   }
   int n = re_.NumberOfCapturingGroups() + 1;
@@ -226,9 +239,7 @@ std::optional<JsRegex::Match> JsRegex::Find(std::string_view text,
 }
 
 bool JsRegex::Contains(std::string_view text) const {
-  if (!required_.empty() && text.find(required_) == std::string_view::npos) {
-    return false;
-  }
+  if (!required_.empty() && !Occurs(text, 0, required_)) return false;
   return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re_);
 }
 
