@@ -16,6 +16,7 @@ build="${1:?usage: commands_vs_luac.sh BUILD_DIR [RUNS]}"
 runs="${2:-21}"
 program="$build/stickwise"
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/timing.sh"
 realdata="${REALDATA:-$here/../../shared/realdata}"
 install="$realdata/Variosss__DCS-Datamine"
 [[ -x "$program" ]] || { echo "no program at $program" >&2; exit 1; }
@@ -37,15 +38,6 @@ while IFS= read -r -d '' defs; do files+=("$defs"); done \
 luac5.1 -p "${files[@]}"
 "$program" commands "$install" --module F-16C >/dev/null
 
-# Microseconds of one run of the command, from bash's own clock (no fork).
-time_us() {
-  local start end
-  start=$EPOCHREALTIME
-  "$@" >/dev/null
-  end=$EPOCHREALTIME
-  echo $(( ${end/./} - ${start/./} ))
-}
-
 ours=()
 theirs=()
 for ((i = 0; i < runs; i++)); do
@@ -53,7 +45,6 @@ for ((i = 0; i < runs; i++)); do
   theirs+=("$(time_us luac5.1 -p "${files[@]}")")
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 m_ours="$(median "${ours[@]}")"
 m_theirs="$(median "${theirs[@]}")"
 bytes="$(cat "${files[@]}" | wc -c)"

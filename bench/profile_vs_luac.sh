@@ -15,6 +15,7 @@ build="${1:?usage: profile_vs_luac.sh BUILD_DIR [RUNS]}"
 runs="${2:-21}"
 program="$build/stickwise"
 bench="$build/stickwise_bench"
+source "$(dirname "$0")/timing.sh"
 [[ -x "$program" ]] || { echo "no program at $program" >&2; exit 1; }
 [[ -x "$bench" ]] || { echo "no benchmark program at $bench" >&2; exit 1; }
 command -v luac5.1 >/dev/null || { echo "luac5.1 is not installed" >&2; exit 1; }
@@ -29,15 +30,6 @@ luac5.1 -p "$file"
 "$program" profile roundtrip "$file" >"$tmp/back.lua"
 cmp -s "$file" "$tmp/back.lua" || { echo "roundtrip changed the text" >&2; exit 1; }
 
-# Microseconds of one run of the command, from bash's own clock (no fork).
-time_us() {
-  local start end
-  start=$EPOCHREALTIME
-  "$@" >/dev/null
-  end=$EPOCHREALTIME
-  echo $(( ${end/./} - ${start/./} ))
-}
-
 ours=()
 theirs=()
 "$program" profile roundtrip "$file" >/dev/null  # warm the caches
@@ -47,7 +39,6 @@ for ((i = 0; i < runs; i++)); do
   theirs+=("$(time_us luac5.1 -p "$file")")
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 m_ours="$(median "${ours[@]}")"
 m_theirs="$(median "${theirs[@]}")"
 bytes="$(wc -c <"$file")"

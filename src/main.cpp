@@ -138,15 +138,8 @@ Status PrepareDemo(Options& options) {
   return Ok();
 }
 
-// Hands the window the Saved Games lookups and, with --demo, opens the demo.
-[[maybe_unused]] void StartWindow(App& app, SavedGamesLocator& saved_games,
-                                  const Options& options) {
-  app.SetSavedGamesLocator(&saved_games);
-  if (options.demo_path) app.OpenDemo(*options.demo_path);
-}
-
 // A damaged settings database is moved aside; the warning is shown once.
-[[maybe_unused]] OpenedSettings OpenSettings(const Options& options) {
+OpenedSettings OpenSettings(const Options& options) {
   std::string dir = options.data_dir ? *options.data_dir : DefaultDataDir();
   OpenedSettings opened =
       OpenSettingsWithRecovery(SettingsFileIn(dir), NowMillis());
@@ -165,6 +158,30 @@ void RegisterCoreCommands(CommandTable& table, App& app,
   controllers.RegisterCommands(table, app.settings());
   RegisterAppCommands(table, app);
 }
+
+// What the window and browser mode share: the settings, the application
+// core with the Saved Games lookups, the controllers and the bridge
+// commands; with --demo, the demo is opened. The App comes after what its
+// background jobs use, so it is destroyed (and its jobs joined) first.
+struct [[maybe_unused]] Session {
+  explicit Session(const Options& options)
+      : opened(OpenSettings(options)),
+        platform(SystemPlatform()),
+        saved_games(platform, options.saved_games),
+        controllers(options.demo_controller),
+        app(*opened.store) {
+    RegisterCoreCommands(table, app, platform, controllers, saved_games,
+                         std::move(opened.warning));
+    app.SetSavedGamesLocator(&saved_games);
+    if (options.demo_path) app.OpenDemo(*options.demo_path);
+  }
+  OpenedSettings opened;
+  Platform platform;
+  SavedGamesLocator saved_games;
+  ControllerAccess controllers;
+  CommandTable table;
+  App app;
+};
 
 int Fail(const std::string& message) {
   std::cerr << "stickwise: " << message << "\n";
@@ -203,11 +220,9 @@ int RunInvoke(const std::vector<std::string>& args) {
 // the same arguments. Answers only when that fails (after saying why) or
 // when `program` is missing, so the caller can explain.
 int ExecSibling(const char* program, int argc, char** argv) {
-  std::error_code ec;
-  std::filesystem::path self =
-      std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::filesystem::path sibling = self.parent_path() / program;
-  if (ec || ::access(sibling.c_str(), X_OK) != 0) return -1;
+  std::string dir = ExecutableDir();
+  std::filesystem::path sibling = std::filesystem::path(dir) / program;
+  if (dir.empty() || ::access(sibling.c_str(), X_OK) != 0) return -1;
   std::vector<char*> sibling_argv(argv, argv + argc);
   sibling_argv[0] = const_cast<char*>(sibling.c_str());
   sibling_argv.push_back(nullptr);
@@ -238,21 +253,13 @@ int RunServeCommand(int, char**, const std::vector<std::string>& args) {
     if (!loaded) return Fail(loaded.error());
     scripted = std::move(loaded).value();
   }
-  OpenedSettings settings = OpenSettings(*options);
-  App app(*settings.store);
-  ControllerAccess controllers(options->demo_controller);
-  CommandTable table;
-  Platform platform = SystemPlatform();
-  SavedGamesLocator saved_games(platform, options->saved_games);
-  RegisterCoreCommands(table, app, platform, controllers, saved_games,
-                       std::move(settings.warning));
-  StartWindow(app, saved_games, *options);
+  Session session(*options);
   BrowserShell shell(std::move(scripted));
-  RegisterShellCommands(table, shell);
+  RegisterShellCommands(session.table, shell);
   ServeOptions serve;
   serve.port = options->port.value_or(0);
   serve.open_browser = options->open_browser;
-  return RunServe(table, serve, std::cout, std::cerr);
+  return RunServe(session.table, serve, std::cout, std::cerr);
 }
 #endif
 
@@ -265,20 +272,12 @@ int RunWindowCommand(int argc, char** argv,
   }
   if (Status demo = PrepareDemo(*options); !demo) return Fail(demo.error());
 #ifdef STICKWISE_HAVE_GTK
-  OpenedSettings settings = OpenSettings(*options);
-  App app(*settings.store);
-  ControllerAccess controllers(options->demo_controller);
-  CommandTable table;
-  Platform platform = SystemPlatform();
-  SavedGamesLocator saved_games(platform, options->saved_games);
-  RegisterCoreCommands(table, app, platform, controllers, saved_games,
-                       std::move(settings.warning));
-  StartWindow(app, saved_games, *options);
+  Session session(*options);
   WindowOptions window;
   window.script_dialogs_file = options->script_dialogs;
   window.smoke_test = options->smoke_test;
-  window.on_closed = [&app] { app.Close(); };
-  return RunDesktopWindow(argc, argv, table, window);
+  window.on_closed = [&session] { session.app.Close(); };
+  return RunDesktopWindow(argc, argv, session.table, window);
 #else
   // The window lives in a sibling program so that this one never loads GTK.
   (void)options;

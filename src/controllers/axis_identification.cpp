@@ -12,15 +12,18 @@ namespace stickwise {
 namespace {
 
 // The value with two decimals, as the page's own number formatting
-// (toFixed) would show it: halves round away from zero, and only a value
-// below zero carries a minus sign (so -0 shows as 0.00, -0.001 as -0.00).
+// (toFixed) would show it: the exact binary value is rounded, an exact half
+// away from zero, and only a value below zero carries a minus sign (so -0
+// shows as 0.00, -0.001 as -0.00). printf rounds the exact value too, but an
+// exact half to even; the only doubles lying exactly halfway between two
+// hundredths are the odd multiples of 1/8, so those are rounded here.
 std::string TwoDecimals(double value) {
   if (!std::isfinite(value)) return std::to_string(value);
   const bool negative = value < 0;
   const double magnitude = std::abs(value);
   const double hundredths = magnitude * 100;
   char text[64];
-  if (hundredths - std::floor(hundredths) == 0.5 && hundredths < 1e15) {
+  if (std::fmod(magnitude * 8, 2) == 1 && hundredths < 1e15) {
     const auto n = static_cast<long long>(hundredths) + 1;
     std::snprintf(text, sizeof text, "%lld.%02lld", n / 100, n % 100);
   } else {

@@ -151,10 +151,12 @@ TEST(AxisWalkTest, TextsOfAStep) {
 }
 
 TEST(AxisWalkTest, ChipsShowTwoDecimalsAsThePageWould) {
+  // 0.015 and 0.145 lie just below a half in binary, though 0.015 * 100
+  // rounds to 1.5.
   const std::vector<std::pair<double, std::string>> cases = {
-      {0.125, "0.13"}, {-0.125, "-0.13"}, {-0.001, "-0.00"},
-      {-0.0, "0.00"},  {0.456, "0.46"},   {1.0, "1.00"},
-      {-1.0, "-1.00"}, {0.994, "0.99"},   {-0.375, "-0.38"},
+      {0.125, "0.13"},   {-0.125, "-0.13"}, {-0.001, "-0.00"}, {-0.0, "0.00"},
+      {0.456, "0.46"},   {1.0, "1.00"},     {-1.0, "-1.00"},   {0.994, "0.99"},
+      {-0.375, "-0.38"}, {0.015, "0.01"},   {-0.015, "-0.01"}, {0.145, "0.14"},
   };
   std::vector<double> axes;
   for (const auto& [value, text] : cases) axes.push_back(value);

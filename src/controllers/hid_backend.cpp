@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "native/install_files.h"
+
 namespace stickwise {
 namespace {
 
@@ -124,51 +126,6 @@ class HidapiDevice final : public HidDevice {
 
 }  // namespace
 
-std::string ValidUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    // Length and the allowed range of the second byte, which rules out
-    // overlong forms, surrogates and values above U+10FFFF.
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    size_t j = i + 1;
-    if (length > 0) {
-      for (; j < i + length && j < bytes.size(); ++j) {
-        const auto c = static_cast<unsigned char>(bytes[j]);
-        if (c < (j == i + 1 ? low : 0x80) || c > (j == i + 1 ? high : 0xBF)) {
-          break;
-        }
-      }
-    }
-    if (length > 0 && j == i + length) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out += "\xEF\xBF\xBD";  // one U+FFFD per maximal invalid part
-    }
-    i = j;
-  }
-  return out;
-}
-
 std::optional<std::string> WideToUtf8(const wchar_t* text) {
   if (text == nullptr) return std::nullopt;
   std::string out;
@@ -202,7 +159,7 @@ Result<std::vector<HidDeviceInfo>> HidapiBackend::Enumerate() {
     info.product_id = d->product_id;
     info.product = WideToUtf8(d->product_string).value_or("");
     info.manufacturer = WideToUtf8(d->manufacturer_string).value_or("");
-    info.path = ValidUtf8(d->path != nullptr ? d->path : "");
+    info.path = ValidUtf8(d->path != nullptr ? d->path : std::string());
     info.usage_page = d->usage_page;
     info.usage = d->usage;
     devices.push_back(std::move(info));

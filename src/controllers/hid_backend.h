@@ -17,7 +17,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "native/result.h"
@@ -96,11 +95,9 @@ class HidapiBackend final : public HidBackend {
   bool initialised_ = false;
 };
 
-// Text helpers for the back ends: `bytes` with each maximal sequence that is
-// not valid UTF-8 replaced by one U+FFFD; a wide string (UTF-32 code points)
-// as UTF-8, or nothing when it is null or holds a value that is not a
-// character.
-std::string ValidUtf8(std::string_view bytes);
+// Text helper for the back ends: a wide string (UTF-32 code points) as
+// UTF-8, or nothing when it is null or holds a value that is not a
+// character. (Paths are made valid with ValidUtf8, native/install_files.h.)
 std::optional<std::string> WideToUtf8(const wchar_t* text);
 
 }  // namespace stickwise

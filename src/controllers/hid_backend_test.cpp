@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "native/install_files.h"
+
 namespace stickwise {
 namespace {
 
+// Device paths go through the shared ValidUtf8 of the file commands.
 TEST(HidBackendTest, PathsBecomeValidUtf8) {
   struct Case {
     std::string bytes;

@@ -179,8 +179,8 @@ class LiveHighlight {
   void Watch(std::string layout_id);
 
   // One sample of the monitor; watching a different layout restarts the
-  // watch first. Answers the highlight set sorted by name, empty when the
-  // layout has no open controller.
+  // watch first. Answers the highlight set sorted by name; while the layout
+  // has no open controller, the set answered last (empty on a fresh watch).
   std::vector<std::string> Sample(const InputMonitor& monitor,
                                   const std::string& layout_id);
 

@@ -1,7 +1,6 @@
 #include "data/catalogue.h"
 
 #include <re2/re2.h>
-#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -11,6 +10,9 @@
 #include <memory>
 #include <unordered_map>
 #include <utility>
+
+#include "data/locale_order.h"
+#include "native/install_files.h"
 
 namespace stickwise {
 namespace {
@@ -68,11 +70,6 @@ std::string AsciiLower(std::string_view s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() &&
-         AsciiLower(s.substr(s.size() - suffix.size())) == suffix;
 }
 
 // Collects modules in order of first appearance while files are classified.
@@ -255,7 +252,7 @@ Catalogue BuildCatalogue(const std::vector<SourceFile>& files) {
       if (AsciiLower(file_name) == "default.lua") {
         seat.default_lua = file;
         ++catalogue.matched;
-      } else if (EndsWithNoCase(file_name, ".diff.lua")) {
+      } else if (EndsWithIgnoringAsciiCase(file_name, ".diff.lua")) {
         seat.stock_profiles.push_back(file);
         ++catalogue.matched;
       }
@@ -321,22 +318,9 @@ std::vector<AircraftSummary> ListAircraft(const Catalogue& catalogue) {
   for (const ModuleEntry& module : catalogue.modules) {
     list.push_back(SummariseModule(module));
   }
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Collator> collator(
-      icu::Collator::createInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status) || collator == nullptr) {
-    // Without collation data, fall back to code-unit order rather than fail.
-    std::stable_sort(list.begin(), list.end(),
-                     [](const auto& a, const auto& b) {
-                       return a.display_name < b.display_name;
-                     });
-    return list;
-  }
   std::stable_sort(list.begin(), list.end(),
-                   [&](const AircraftSummary& a, const AircraftSummary& b) {
-                     UErrorCode s = U_ZERO_ERROR;
-                     return collator->compareUTF8(
-                                a.display_name, b.display_name, s) == UCOL_LESS;
+                   [](const AircraftSummary& a, const AircraftSummary& b) {
+                     return LocaleLess(a.display_name, b.display_name);
                    });
   return list;
 }

@@ -1,8 +1,5 @@
 #include "data/command_loader.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -12,6 +9,7 @@
 
 #include "data/js_text.h"
 #include "data/line_fields.h"
+#include "data/locale_order.h"
 #include "data/lua_text.h"
 #include "data/templates.h"
 #include "native/install_files.h"
@@ -28,35 +26,6 @@ const JsRegex& ExternalProfileRe() {
 
 constexpr char kUncategorised[] = "Uncategorised";
 
-// Locale-aware order (the root locale's collation), as lists shown to the
-// user are sorted. Falls back to code-unit order without collation data.
-class LocaleOrder {
- public:
-  LocaleOrder() {
-    UErrorCode status = U_ZERO_ERROR;
-    collator_.reset(
-        icu::Collator::createInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) collator_.reset();
-  }
-  bool Less(std::string_view a, std::string_view b) const {
-    if (!collator_) return a < b;
-    UErrorCode status = U_ZERO_ERROR;
-    auto order = collator_->compareUTF8(
-        icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-        icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-    return U_SUCCESS(status) ? order == UCOL_LESS : a < b;
-  }
-
- private:
-  std::unique_ptr<icu::Collator> collator_;
-};
-
-// One collator per thread: loads may run on several threads at once.
-const LocaleOrder& Locale() {
-  thread_local const LocaleOrder order;
-  return order;
-}
-
 std::string Join(const std::vector<std::string>& parts) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -64,22 +33,6 @@ std::string Join(const std::vector<std::string>& parts) {
     out += parts[i];
   }
   return out;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  std::string_view tail = text.substr(text.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
 }
 
 std::string_view LastSegment(std::string_view path) {
@@ -308,7 +261,7 @@ class IncludeWalk {
     reference = LowerCase(reference);
     std::replace(reference.begin(), reference.end(), '\\', '/');
     const SourceFile* file = nullptr;
-    if (EndsWith(reference, "keyboard/default.lua") && seat_.keyboard_lua) {
+    if (reference.ends_with("keyboard/default.lua") && seat_.keyboard_lua) {
       file = &*seat_.keyboard_lua;
     } else {
       auto it = shared_.find(std::string(LastSegment(reference)));
@@ -457,7 +410,7 @@ std::vector<std::string> CategoryList(const std::vector<Command>& commands) {
                      size_t rb = rank(b);
                      if (ra != rb) return ra < rb;
                      if (ra < order.size()) return false;
-                     return Locale().Less(a, b);
+                     return LocaleLess(a, b);
                    });
   return categories;
 }
@@ -584,7 +537,7 @@ Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
   }
   std::stable_sort(loaded.stock_layouts.begin(), loaded.stock_layouts.end(),
                    [](const StockLayout& a, const StockLayout& b) {
-                     return Locale().Less(a.name, b.name);
+                     return LocaleLess(a.name, b.name);
                    });
 
   loaded.aircraft = SummariseModule(module);

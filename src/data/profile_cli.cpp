@@ -1,15 +1,13 @@
 #include "data/profile_cli.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <iterator>
 #include <ostream>
 
 #include "data/profile_format.h"
 #include "native/json.h"
+#include "native/platform.h"
 #include "native/result.h"
 
 namespace stickwise {
@@ -18,31 +16,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: stickwise profile read FILE | write < JSON | roundtrip FILE";
 
-Result<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) {
-    return Error("cannot read " + path + ": " + std::strerror(errno));
-  }
-  std::string text;
-  std::streamoff size = file.tellg();
-  if (size > 0) {
-    text.resize(static_cast<size_t>(size));
-    file.seekg(0);
-    file.read(text.data(), size);
-    text.resize(static_cast<size_t>(file.gcount()));
-  }
-  if (file.bad()) {
-    return Error("cannot read " + path + ": " + std::strerror(errno));
-  }
-  return text;
-}
-
 Result<DeviceDiff> ReadProfileFile(const std::string& path) {
-  if (std::filesystem::is_directory(path)) {
+  if (KindOf(path) == FileKind::kFolder) {
     return Error("cannot read " + path + ": it is a folder");
   }
   Result<std::string> text = ReadWholeFile(path);
-  if (!text) return Error(text.error());
+  if (!text) return Error("cannot read " + path + ": " + text.error());
   std::string file_name = std::filesystem::path(path).filename().string();
   return ReadProfile(*text, DeviceFileNameOf(file_name));
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/lua_text.h"
+#include "native/install_files.h"
 
 // The format's field patterns are regular expressions with JavaScript's
 // meaning; the scanners below are hand-written equivalents. Each one
@@ -21,18 +22,6 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  std::string_view tail = text.substr(text.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char a = tail[i];
-    char b = suffix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
 
 // Position just past `\s*=\s*` at `pos`, or npos.
 size_t SkipAssignment(std::string_view text, size_t pos) {
@@ -709,7 +698,7 @@ std::vector<DiffEntry> ReadEntriesJson(JsonIn& in, const Json& json,
 }  // namespace
 
 std::string DeviceFileNameOf(std::string_view file_name) {
-  if (EndsWithIgnoringCase(file_name, kProfileExtension)) {
+  if (EndsWithIgnoringAsciiCase(file_name, kProfileExtension)) {
     file_name.remove_suffix(kProfileExtension.size());
   }
   return std::string(file_name);
@@ -898,7 +887,7 @@ std::vector<CurvePoint> SampleResponseCurve(const AxisFilter& filter,
 
 std::string DownloadFileName(std::string_view name) {
   std::string file(name);
-  if (!EndsWithIgnoringCase(name, kProfileExtension)) {
+  if (!EndsWithIgnoringAsciiCase(name, kProfileExtension)) {
     file.append(kProfileExtension);
   }
   return file;

@@ -97,9 +97,8 @@ std::optional<std::string> SuggestFolder(
     SettingsStore& store, const SavedGamesLocator& saved_games,
     std::string_view module_id, std::optional<std::string_view> seat_id) {
   if (std::optional<std::string> stored = StoredSaveFolder(store)) {
-    std::vector<InputFolder> folders = InputFoldersOf(*stored);
-    if (auto folder = SeatAircraftFolder(folders, module_id, seat_id)) {
-      return JoinPath(folder->path, "joystick");
+    if (auto joystick = AircraftJoystickFolder(stored, module_id, seat_id)) {
+      return joystick;
     }
     return stored;
   }
@@ -194,11 +193,16 @@ ExportOutcome ExportProfile(SettingsStore& store,
                             const SaveServices& services,
                             const ExportRequest& request) {
   std::string built = BuildFileName(request.name_parts);
-  SavePlan plan = PlanSave(
-      store, saved_games, request.module_id,
-      request.seat_id ? std::optional<std::string_view>(*request.seat_id)
-                      : std::nullopt,
-      request.device_name, built);
+  // The plan's folder and file name only feed the save dialog; a path the
+  // user already chose needs neither, nor the folder listings behind them.
+  SavePlan plan;
+  if (!request.chosen_path) {
+    plan = PlanSave(store, saved_games, request.module_id,
+                    request.seat_id
+                        ? std::optional<std::string_view>(*request.seat_id)
+                        : std::nullopt,
+                    request.device_name, built);
+  }
   ExportOutcome outcome;
   // Whether the write is about to move an earlier file aside is learnt
   // from the path the dialog answers, just before writing.

@@ -23,6 +23,17 @@ constexpr KnownFolder kKnownFolders[] = {
     {"ah64dblkiicpg", "AH-64D_BLK_II_CPG"},
 };
 
+// The simulator's Saved Games folder names for `id`, in the order to try
+// them; empty for every id not in kKnownFolders.
+std::vector<std::string> KnownFolderNames(std::string_view id) {
+  std::string normal = LookupName(id);
+  std::vector<std::string> names;
+  for (const KnownFolder& known : kKnownFolders) {
+    if (normal == known.id) names.emplace_back(known.folder);
+  }
+  return names;
+}
+
 // The first folder whose normalised name equals one of the known names of
 // `id`.
 std::optional<InputFolder> KnownFolderOf(
@@ -101,15 +112,6 @@ std::optional<InputFolder> AircraftFolder(
   return std::nullopt;
 }
 
-std::vector<std::string> KnownFolderNames(std::string_view id) {
-  std::string normal = LookupName(id);
-  std::vector<std::string> names;
-  for (const KnownFolder& known : kKnownFolders) {
-    if (normal == known.id) names.emplace_back(known.folder);
-  }
-  return names;
-}
-
 std::optional<InputFolder> SeatAircraftFolder(
     const std::vector<InputFolder>& folders, std::string_view module_id,
     std::optional<std::string_view> seat_id) {
@@ -122,18 +124,13 @@ std::optional<InputFolder> SeatAircraftFolder(
   return AircraftFolder(folders, module_id);
 }
 
-std::vector<InputFolder> InputFoldersOf(const std::string& saved_games) {
-  auto folders = InputFolders(saved_games);
-  if (!folders) return {};
-  return std::move(folders).value();
-}
-
 std::optional<std::string> AircraftJoystickFolder(
     const std::optional<std::string>& saved_games, std::string_view module_id,
     std::optional<std::string_view> seat_id) {
   if (!saved_games) return std::nullopt;
-  auto folder =
-      SeatAircraftFolder(InputFoldersOf(*saved_games), module_id, seat_id);
+  Result<std::vector<InputFolder>> folders = InputFolders(*saved_games);
+  if (!folders.ok()) return std::nullopt;
+  auto folder = SeatAircraftFolder(*folders, module_id, seat_id);
   if (!folder) return std::nullopt;
   return JoinPath(folder->path, "joystick");
 }

@@ -60,21 +60,15 @@ std::string LookupName(std::string_view text);
 std::optional<InputFolder> AircraftFolder(
     const std::vector<InputFolder>& folders, std::string_view module_id);
 
-// The simulator's Saved Games folder names for modules whose folder name
-// differs from the installation's module id (or seat id), in the order to
-// try them; empty for everything else. "F-16C" gives {"F-16C_50"}.
-std::vector<std::string> KnownFolderNames(std::string_view id);
-
 // The aircraft folder of a module's seat: the seat id first (when given and
 // different from the module id), then the module id, each tried first
 // through its known folder names (exact normalised match) and then by the
-// rules of AircraftFolder.
+// rules of AircraftFolder. The known folder names are those the simulator
+// gives modules whose folder name differs from the installation's module id
+// (or seat id): "F-16C" gives "F-16C_50".
 std::optional<InputFolder> SeatAircraftFolder(
     const std::vector<InputFolder>& folders, std::string_view module_id,
     std::optional<std::string_view> seat_id);
-
-// The input folders of `saved_games`; empty when they cannot be listed.
-std::vector<InputFolder> InputFoldersOf(const std::string& saved_games);
 
 // The joystick folder (platform separator) of the module's seat inside
 // `saved_games`; nullopt without Saved Games or without an aircraft folder.

@@ -8,7 +8,9 @@ namespace stickwise {
 namespace {
 
 constexpr const char* kWorkKeyPrefix = "stickwise.work.";
-constexpr const char* kVersionText = "1.51";
+// The project version the build defines, so the About line never drifts
+// from the program's --version.
+constexpr const char* kVersionText = STICKWISE_VERSION;
 constexpr int kReleaseYear = 2026;
 constexpr int kReleaseMonth = 8;
 constexpr int kReleaseDay = 10;

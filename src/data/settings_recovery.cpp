@@ -48,9 +48,13 @@ std::string MovedAsideNote(const std::string& moved_to) {
          moved_to + ".";
 }
 
-constexpr const char* kNotKeptNote =
-    "Stickwise cannot store its settings this time, so unfinished work will "
-    "not survive closing the window.";
+// The note when settings live in memory only this run; `why` names the file
+// and the reason, so the user can put it right.
+std::string NotKeptNote(const std::string& why) {
+  return "Stickwise cannot store its settings this time, so unfinished work "
+         "will not survive closing the window: " +
+         why + ".";
+}
 
 }  // namespace
 
@@ -71,7 +75,7 @@ OpenedSettings OpenSettingsWithRecovery(const std::string& file,
     Health health = CheckDatabase(file);
     if (health == Health::kBusy) {
       opened.store = std::make_unique<MemorySettingsStore>();
-      opened.warning = kNotKeptNote;
+      opened.warning = NotKeptNote(file + " is in use by another program");
       return opened;
     }
     if (health == Health::kDamaged) {
@@ -82,7 +86,8 @@ OpenedSettings OpenSettingsWithRecovery(const std::string& file,
       }
       if (!RenameReplacing(file, target)) {
         opened.store = std::make_unique<MemorySettingsStore>();
-        opened.warning = kNotKeptNote;
+        opened.warning =
+            NotKeptNote(file + " is damaged and cannot be moved aside");
         return opened;
       }
       // The journal belongs to the damaged file; keep it beside it.
@@ -97,7 +102,7 @@ OpenedSettings OpenSettingsWithRecovery(const std::string& file,
   auto store = SqliteSettingsStore::Open(file);
   if (!store) {
     opened.store = std::make_unique<MemorySettingsStore>();
-    opened.warning = kNotKeptNote;
+    opened.warning = NotKeptNote(store.error());
     return opened;
   }
   opened.store = std::move(store).value();

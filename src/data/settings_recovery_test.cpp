@@ -41,6 +41,22 @@ TEST(SettingsRecoveryTest, AHealthyDatabaseIsKept) {
   EXPECT_FALSE(fs::exists(DamagedSettingsName(file, kNow)));
 }
 
+TEST(SettingsRecoveryTest, AnUnusableFolderKeepsSettingsInMemoryAndSaysWhy) {
+  TempSavedGames dir;
+  const std::string blocker = dir / "data";
+  std::ofstream(blocker) << "a file where the data folder belongs";
+  const std::string file = blocker + "/settings.sqlite3";
+  OpenedSettings opened = OpenSettingsWithRecovery(file, kNow);
+  ASSERT_TRUE(opened.warning);
+  EXPECT_NE(opened.warning->find("cannot store its settings"),
+            std::string::npos);
+  EXPECT_NE(opened.warning->find(blocker), std::string::npos)
+      << *opened.warning;
+  EXPECT_TRUE(opened.store->Set("stickwise.selection", "in memory"));
+  EXPECT_EQ(opened.store->Get("stickwise.selection"), "in memory");
+  EXPECT_EQ(Slurp(blocker), "a file where the data folder belongs");
+}
+
 TEST(SettingsRecoveryTest, ADamagedDatabaseIsMovedAsideAndNamed) {
   struct Case {
     const char* what;

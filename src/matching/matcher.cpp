@@ -1,9 +1,5 @@
 #include "matching/matcher.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/stringpiece.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,6 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+
+#include "data/locale_order.h"
 
 namespace stickwise {
 namespace {
@@ -546,29 +544,6 @@ std::vector<Target> KeyedTargets(const std::vector<Command>& commands) {
   return targets;
 }
 
-// Locale-aware order (the root locale's collation), as lists shown to the
-// user are sorted; code-unit order without collation data.
-class LocaleOrder {
- public:
-  LocaleOrder() {
-    UErrorCode status = U_ZERO_ERROR;
-    collator_.reset(
-        icu::Collator::createInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) collator_.reset();
-  }
-  bool Less(std::string_view a, std::string_view b) const {
-    if (!collator_) return a < b;
-    UErrorCode status = U_ZERO_ERROR;
-    auto order = collator_->compareUTF8(
-        icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-        icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-    return U_SUCCESS(status) ? order == UCOL_LESS : a < b;
-  }
-
- private:
-  std::unique_ptr<icu::Collator> collator_;
-};
-
 bool HasSlots(const DiffEntry& entry) {
   return !entry.added.empty() || !entry.changed.empty();
 }
@@ -856,7 +831,6 @@ std::vector<PairSuggestion> SuggestPairs(const std::vector<Command>& left,
     suggestion.is_axis = command.is_axis;
     suggestions.push_back(std::move(suggestion));
   }
-  LocaleOrder order;
   auto exact_first = [](const PairSuggestion& s) {
     return s.options.front().confidence == Confidence::kExact;
   };
@@ -865,7 +839,7 @@ std::vector<PairSuggestion> SuggestPairs(const std::vector<Command>& left,
                      if (exact_first(a) != exact_first(b)) {
                        return exact_first(a);
                      }
-                     return order.Less(a.left_name, b.left_name);
+                     return LocaleLess(a.left_name, b.left_name);
                    });
   return suggestions;
 }

@@ -129,16 +129,22 @@ Result<std::optional<std::vector<uint8_t>>> Hid::Read(std::string_view path) {
     return devices_lock_.Run<Answer>([&]() -> Result<Answer> {
       for (auto& [open_path, device] : open_) {
         if (open_path != path) continue;
-        std::array<uint8_t, kHidReportBufferSize> buffer;
-        std::optional<std::vector<uint8_t>> latest;
+        // Two buffers taking turns, so draining a queue copies nothing
+        // until the newest report is known.
+        std::array<std::array<uint8_t, kHidReportBufferSize>, 2> buffers;
+        size_t next = 0;
+        std::optional<size_t> newest_size;
         for (;;) {
-          Result<size_t> n = device->Read(buffer);
+          Result<size_t> n = device->Read(buffers[next]);
           if (!n) return Error(n.error());
           if (*n == 0) break;
-          latest.emplace(buffer.begin(),
-                         buffer.begin() + std::min(*n, buffer.size()));
+          newest_size = std::min(*n, kHidReportBufferSize);
+          next ^= 1;
         }
-        return latest;
+        if (!newest_size) return Answer();
+        const auto& newest = buffers[next ^ 1];
+        return Answer(std::in_place, newest.begin(),
+                      newest.begin() + *newest_size);
       }
       return Error(kHidNotOpen);
     });

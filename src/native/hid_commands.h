@@ -129,10 +129,6 @@ class ControllerAccess {
   // `settings` must outlive the table.
   void RegisterCommands(CommandTable& table, SettingsStore& settings);
 
-  // The live input monitor and its dialogs; null until RegisterCommands
-  // with a settings store.
-  LiveControllers* live() { return live_.get(); }
-
  private:
   SimulatedX56* simulated_ = nullptr;  // owned by hid_'s back end
   std::unique_ptr<Hid> hid_;

@@ -18,19 +18,37 @@ constexpr const char* kDirectInputKey =
 // Whether `name` ends in ".diff.lua" ignoring case. ASCII lower-casing is
 // enough: no other character lower-cases to one of these letters.
 bool IsProfileName(std::string_view name) {
-  static constexpr std::string_view kSuffix = ".diff.lua";
-  if (name.size() < kSuffix.size()) return false;
-  std::string_view tail = name.substr(name.size() - kSuffix.size());
-  for (size_t i = 0; i < kSuffix.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kSuffix[i]) return false;
-  }
-  return true;
+  return EndsWithIgnoringAsciiCase(name, ".diff.lua");
 }
 
 std::string InputFolderOf(const std::string& saved_games) {
   return JoinPath(JoinPath(saved_games, "Config"), "Input");
+}
+
+// The folders (links followed) of `saved_games`/Config/Input with their
+// profiles, in listing order; empty when Config/Input is not there.
+// Failure: the system's description when Config/Input cannot be listed.
+Result<std::vector<InputFolder>> ListedInputFolders(
+    const std::string& saved_games) {
+  const std::string input = InputFolderOf(saved_games);
+  std::vector<InputFolder> folders;
+  if (KindOf(input) == FileKind::kMissing) return folders;
+  Result<std::vector<ListedEntry>> listing = ListInWindowsOrder(input);
+  if (!listing.ok()) return Error(listing.error());
+  for (const ListedEntry& entry : *listing) {
+    std::string open = JoinPath(input, entry.stored());
+    if (KindOf(open) != FileKind::kFolder) continue;
+    InputFolder folder{entry.name, JoinPath(input, entry.name), {}};
+    Result<std::vector<ListedEntry>> joystick =
+        ListInWindowsOrder(JoinPath(open, "joystick"));
+    if (joystick.ok()) {
+      for (const ListedEntry& file : *joystick) {
+        if (IsProfileName(file.name)) folder.profiles.push_back(file.name);
+      }
+    }
+    folders.push_back(std::move(folder));
+  }
+  return folders;
 }
 
 template <class T>
@@ -65,54 +83,34 @@ Json JoystickId::ToJson() const {
 }
 
 Result<std::vector<InputFolder>> InputFolders(const std::string& saved_games) {
-  const std::string input = InputFolderOf(saved_games);
-  std::vector<InputFolder> folders;
-  if (KindOf(input) == FileKind::kMissing) return folders;
-  Result<std::vector<ListedEntry>> listing = ListInWindowsOrder(input);
-  if (!listing.ok()) return Error(listing.error());
-  for (const ListedEntry& entry : *listing) {
-    std::string open = JoinPath(input, entry.stored());
-    if (KindOf(open) != FileKind::kFolder) continue;
-    InputFolder folder{entry.name, JoinPath(input, entry.name), {}};
-    Result<std::vector<ListedEntry>> joystick =
-        ListInWindowsOrder(JoinPath(open, "joystick"));
-    if (joystick.ok()) {
-      for (const ListedEntry& file : *joystick) {
-        if (IsProfileName(file.name)) folder.profiles.push_back(file.name);
-      }
-    }
-    folders.push_back(std::move(folder));
-  }
+  Result<std::vector<InputFolder>> listed = ListedInputFolders(saved_games);
+  if (!listed.ok()) return listed;
   std::vector<std::pair<std::string, InputFolder>> keyed;
-  keyed.reserve(folders.size());
-  for (InputFolder& folder : folders) {
+  keyed.reserve(listed->size());
+  for (InputFolder& folder : *listed) {
     std::string key = LowerCase(folder.name);
     keyed.emplace_back(std::move(key), std::move(folder));
   }
   std::stable_sort(
       keyed.begin(), keyed.end(),
       [](const auto& a, const auto& b) { return a.first < b.first; });
-  folders.clear();
+  std::vector<InputFolder> folders;
+  folders.reserve(keyed.size());
   for (auto& [key, folder] : keyed) folders.push_back(std::move(folder));
   return folders;
 }
 
 std::vector<KnownDevice> KnownDevices(const std::string& saved_games) {
-  const std::string input = InputFolderOf(saved_games);
   std::vector<KnownDevice> devices;
-  Result<std::vector<ListedEntry>> listing = ListInWindowsOrder(input);
-  if (!listing.ok()) return devices;
+  Result<std::vector<InputFolder>> folders = ListedInputFolders(saved_games);
+  if (!folders.ok()) return devices;
   std::unordered_set<std::string> seen;
-  for (const ListedEntry& entry : *listing) {
-    Result<std::vector<ListedEntry>> joystick = ListInWindowsOrder(
-        JoinPath(JoinPath(input, entry.stored()), "joystick"));
-    if (!joystick.ok()) continue;
-    for (const ListedEntry& file : *joystick) {
-      if (!IsProfileName(file.name)) continue;
-      size_t brace = file.name.find(" {");
+  for (const InputFolder& folder : *folders) {
+    for (const std::string& file_name : folder.profiles) {
+      size_t brace = file_name.find(" {");
       if (brace == std::string::npos) continue;
-      if (!seen.insert(file.name).second) continue;
-      devices.push_back(KnownDevice{file.name.substr(0, brace), file.name});
+      if (!seen.insert(file_name).second) continue;
+      devices.push_back(KnownDevice{file_name.substr(0, brace), file_name});
     }
   }
   return devices;

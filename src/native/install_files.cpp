@@ -197,10 +197,7 @@ Json EntriesToJson(const std::vector<ScanEntry>& entries) {
 bool EndsWithLua(std::string_view path) {
   // ASCII lower-casing is enough: no other character lower-cases to one of
   // ".lua".
-  return path.size() >= 4 && path[path.size() - 4] == '.' &&
-         AsciiLower(path[path.size() - 3]) == 'l' &&
-         AsciiLower(path[path.size() - 2]) == 'u' &&
-         AsciiLower(path[path.size() - 1]) == 'a';
+  return EndsWithIgnoringAsciiCase(path, ".lua");
 }
 
 // The folder above `path`, or "" when the path has none.
@@ -239,6 +236,12 @@ std::string ValidUtf8(std::string bytes) {
     }
   }
   return text;
+}
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()),
+                                 suffix);
 }
 
 std::string LowerCase(std::string_view text) {

@@ -124,6 +124,10 @@ std::string ValidUtf8(std::string bytes);
 // Full Unicode lower-casing of valid UTF-8 text, independent of locale.
 std::string LowerCase(std::string_view text);
 
+// Whether `text` ends in `suffix` with ASCII letters compared ignoring case.
+// REQUIRES: `suffix` has no upper-case ASCII letter (".diff.lua").
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
+
 // The order of Windows folder listings: UTF-16 code units compared after
 // upper-casing each one; names equal that way fall back to byte order so
 // the order is total. REQUIRES: valid UTF-8.

@@ -265,6 +265,18 @@ TEST(WindowsOrderTest, ComparesUpperCasedUtf16CodeUnits) {
                           "\xF0\x9F\x98\x80", "\xEF\xBC\x81"));
 }
 
+TEST(EndsWithIgnoringAsciiCaseTest, FoldsOnlyAsciiLettersOfTheText) {
+  const std::pair<std::string, bool> cases[] = {
+      {"Stick {AB}.diff.lua", true}, {"Stick {AB}.DIFF.LUA", true},
+      {".diff.lua", true},           {"diff.lua", false},
+      {"Stick.diff.luax", false},    {"", false},
+      {"Stick.diff_lua", false},     {"Stick.diff.lu\xC3\xA1", false},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(EndsWithIgnoringAsciiCase(text, ".diff.lua"), expected) << text;
+  }
+}
+
 // ---- read_text --------------------------------------------------------------
 
 TEST(ValidUtf8Test, ReplacesEachMaximalInvalidSubpartOnce) {

@@ -1,5 +1,6 @@
 #include "native/shell.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,14 +103,27 @@ Status LaunchUrlOpener(const std::string& url) {
     return Error(url + " is not a web, mailto or tel address");
   }
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  // Without a desktop, xdg-open tries one text browser after another and
+  // reports each it lacks; its exit status says all that is needed, and a
+  // terminal browser must not take over this program's terminal.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  for (int fd : {0, 1, 2}) {
+    posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null",
+                                     fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr,
+  int rc = posix_spawnp(&pid, "xdg-open", &quiet, nullptr,
                         const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&quiet);
   if (rc != 0)
     return Error(std::string("cannot start xdg-open: ") + std::strerror(rc));
   // xdg-open hands the address over and exits; reap it so no zombie stays.
   int status = 0;
   waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return Error("no browser could be opened on " + url);
+  }
   return Ok();
 }
 

@@ -77,7 +77,8 @@ Result<std::string> SaveDownload(const std::string& folder,
                                  const std::string& contents);
 
 // Launches the desktop's opener (xdg-open) on an address already checked by
-// IsOpenableUrl, without a shell.
+// IsOpenableUrl, without a shell, and waits for it to hand the address
+// over. Fails when xdg-open cannot be started or finds no browser.
 Status LaunchUrlOpener(const std::string& url);
 
 // Dialog answers read from a JSON array file: each a path string or null for

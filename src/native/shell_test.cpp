@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +54,28 @@ TEST(ShellUrlTest, OnlyWebMailAndPhoneAddressesOpen) {
   }
   EXPECT_EQ(LaunchUrlOpener("file:///etc/passwd").error(),
             "file:///etc/passwd is not a web, mailto or tel address");
+}
+
+// An opener that finds no browser (xdg-open's exit status) is a failure the
+// page and the command line can report, not a silent success.
+TEST_F(ShellTest, TheOpenersExitStatusDecides) {
+  fs::create_directories(dir_);
+  fs::path opener = dir_ / "xdg-open";
+  std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", dir_.c_str(), 1);
+  for (int exit_code : {0, 3}) {
+    std::ofstream(opener) << "#!/bin/sh\necho noise >&2\nexit " << exit_code
+                          << "\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    Status opened = LaunchUrlOpener("https://example.com/");
+    if (exit_code == 0) {
+      EXPECT_TRUE(opened) << opened.error();
+    } else {
+      EXPECT_EQ(opened.error(),
+                "no browser could be opened on https://example.com/");
+    }
+  }
+  setenv("PATH", saved_path.c_str(), 1);
 }
 
 TEST_F(ShellTest, DownloadsNeverOverwriteAndRefuseOtherFolders) {

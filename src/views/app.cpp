@@ -9,27 +9,6 @@
 namespace stickwise {
 namespace {
 
-Json ToJson(const ScanProgress& scan) {
-  Json json = Json::object();
-  json["scanned"] = scan.scanned;
-  json["kept"] = scan.kept;
-  json["where"] = scan.where;
-  json["done"] = scan.done;
-  json["error"] = scan.error ? Json(*scan.error) : Json(nullptr);
-  return json;
-}
-
-bool EndsWithLua(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string_view tail = path.substr(path.size() - 4);
-  return tail[0] == '.' && (tail[1] | 0x20) == 'l' && (tail[2] | 0x20) == 'u' &&
-         (tail[3] | 0x20) == 'a';
-}
-
-}  // namespace
-
-namespace {
-
 WindowServices RememberingIn(WindowServices services,
                              SavedGamesLocator* const* locator) {
   // Called under the App's lock, which guards the locator pointer.
@@ -54,7 +33,6 @@ App::App(SettingsStore& settings, WindowServices services)
 App::~App() {
   Close();
   runner_.JoinAll();
-  if (scan_thread_.joinable()) scan_thread_.join();
 }
 
 void App::Runner::Run(std::function<void()> job) {
@@ -137,34 +115,8 @@ Json App::State() const {
   std::lock_guard lock(mutex_);
   Json state = Json::object();
   state["version"] = version_;
-  state["scan"] = scan_ ? ToJson(*scan_) : Json(nullptr);
   state["window"] = window_.ToJson();
   return state;
-}
-
-void App::StartScan(const std::string& root) {
-  std::lock_guard lock(mutex_);
-  if (scan_ && !scan_->done) return;
-  if (scan_thread_.joinable()) scan_thread_.join();
-  scan_ = ScanProgress{};
-  scan_->where = root;
-  ++version_;
-  changed_.notify_all();
-  scan_thread_ = std::thread([this, root] {
-    auto found = WalkFolder(
-        root, [](std::string_view path) { return EndsWithLua(path); },
-        [this](const WalkProgress& progress) {
-          Change([&] {
-            scan_->scanned = progress.scanned;
-            scan_->kept = progress.kept;
-            scan_->where = progress.where;
-          });
-        });
-    Change([&] {
-      scan_->done = true;
-      if (!found) scan_->error = found.error();
-    });
-  });
 }
 
 namespace {
@@ -268,11 +220,6 @@ void RegisterAppCommands(CommandTable& table, App& app) {
               answer["version"] =
                   app.WaitForChange(static_cast<uint64_t>(since), timeout);
               return answer;
-            });
-  table.Add("app.scan_folder", {{"root", ArgType::kString}},
-            [&app](const Args& args) -> Result<Json> {
-              app.StartScan(args.Str("root"));
-              return app.State();
             });
 }
 

@@ -1,6 +1,6 @@
 // The application core: owns the view models and the state version that
 // every change increments. The page learns of changes the native side makes
-// on its own (scan progress, background results) by long-polling
+// on its own (background results) by long-polling
 // `app.wait {sinceVersion}`, the same in both shells.
 //
 // Thread safety: every public method may be called from any thread. Changes
@@ -14,7 +14,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,15 +25,6 @@ namespace stickwise {
 class CommandTable;
 class SavedGamesLocator;
 class SettingsStore;
-
-// Progress of a folder walk started from the page.
-struct ScanProgress {
-  int64_t scanned = 0;  // files looked at
-  int64_t kept = 0;     // files kept
-  std::string where;    // the folder being read, relative to the root
-  bool done = false;
-  std::optional<std::string> error;
-};
 
 class App {
  public:
@@ -54,7 +44,7 @@ class App {
   uint64_t WaitForChange(uint64_t since_version,
                          std::chrono::milliseconds timeout) const;
 
-  // The state the page renders: {"version", "scan", "window"}.
+  // The state the page renders: {"version", "window"}.
   Json State() const;
 
   // Runs `intent` on the window's view model as one change and answers its
@@ -78,10 +68,6 @@ class App {
   // Blocks until every background job has ended and no new one is queued.
   // For tests and shutdown.
   void WaitForBackground();
-
-  // Starts walking `root` in the background (a walk already running is left
-  // to finish first). Progress is published every 400 files and at the end.
-  void StartScan(const std::string& root);
 
   // Wakes every waiter at once and makes later waits answer immediately:
   // called when the window closes, so no long poll holds up the exit.
@@ -126,15 +112,13 @@ class App {
   mutable std::condition_variable changed_;
   uint64_t version_ = 1;
   bool closed_ = false;
-  std::optional<ScanProgress> scan_;
-  std::thread scan_thread_;
   SavedGamesLocator* locator_ = nullptr;  // guarded by mutex_
   Runner runner_{*this};
   WindowModel window_;  // guarded by mutex_
 };
 
-// Registers app.state, app.wait {sinceVersion}, app.scan_folder {root} and
-// the window's intents, each answering the new app.state:
+// Registers app.state, app.wait {sinceVersion} and the window's intents, each
+// answering the new app.state:
 //   window.open_install {picker: "start"|"mods", path}
 //   window.open_folder {picker, root}
 //   window.select_aircraft {moduleId}   window.select_seat {seatId}

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <set>
+#include <thread>
 
 #include "native/dispatch.h"
 #include "native/settings_store.h"
@@ -12,7 +10,6 @@
 namespace stickwise {
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 TEST(AppTest, WaitAnswersAtOnceWhenBehindAndTimesOutWhenCurrent) {
@@ -40,57 +37,25 @@ TEST(AppTest, CloseReleasesWaitersAtOnce) {
   EXPECT_EQ(app.WaitForChange(now, milliseconds(20000)), now);
 }
 
-// A walk started from the page publishes its progress as versions: every
-// 400 files, then once at the end, and a waiter sees each change.
-TEST(AppTest, ScanProgressReachesWaiters) {
-  fs::path root = fs::temp_directory_path() /
-                  ("stickwise-app-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "Mods" / "Liveries");
-  for (int i = 0; i < 900; ++i) {
-    std::ofstream(root / "Mods" / ("f" + std::to_string(i) + ".lua"));
-  }
-  std::ofstream(root / "Mods" / "Liveries" / "skip.lua");
-
+// The page's long poll through the bridge: a window intent's change wakes
+// an app.wait that is behind, and the state it then fetches shows the change.
+TEST(AppTest, AnIntentWakesTheBridgesWait) {
   MemorySettingsStore settings;
   App app(settings);
   CommandTable table;
   RegisterAppCommands(table, app);
-  Result<Json> started =
-      table.Invoke("app.scan_folder", {{"root", root.string()}});
-  ASSERT_TRUE(started) << started.error();
-
-  std::set<int64_t> seen;
-  uint64_t version = (*started)["version"].get<uint64_t>();
-  Json state;
-  for (int i = 0; i < 200; ++i) {
-    Result<Json> waited = table.Invoke(
-        "app.wait", {{"sinceVersion", version}, {"timeoutMs", 2000}});
-    ASSERT_TRUE(waited);
-    version = (*waited)["version"].get<uint64_t>();
-    state = *table.Invoke("app.state", {});
-    seen.insert(state["scan"]["scanned"].get<int64_t>());
-    if (state["scan"]["done"].get<bool>()) break;
-  }
-  EXPECT_EQ(state["scan"]["scanned"], 900);
-  EXPECT_EQ(state["scan"]["kept"], 900);
-  EXPECT_EQ(state["scan"]["error"], nullptr);
-  EXPECT_TRUE(seen.count(900));
-  fs::remove_all(root);
-}
-
-TEST(AppTest, ScanOfAMissingFolderEndsWithItsMessage) {
-  MemorySettingsStore settings;
-  App app(settings);
-  app.StartScan("/no/such/folder");
-  Json state;
-  for (int i = 0; i < 100; ++i) {
-    app.WaitForChange(app.version() - 1, milliseconds(50));
-    state = app.State();
-    if (state["scan"]["done"].get<bool>()) break;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  EXPECT_EQ(state["scan"]["error"], "/no/such/folder is not there");
+  uint64_t before = (*table.Invoke("app.state", {}))["version"].get<uint64_t>();
+  std::thread intent([&] {
+    std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_TRUE(table.Invoke("window.set_authoring", {{"authoring", true}}));
+  });
+  Result<Json> waited = table.Invoke(
+      "app.wait", {{"sinceVersion", before}, {"timeoutMs", 20000}});
+  intent.join();
+  ASSERT_TRUE(waited) << waited.error();
+  EXPECT_GT((*waited)["version"].get<uint64_t>(), before);
+  Json state = *table.Invoke("app.state", {});
+  EXPECT_EQ(state["window"]["authoring"], true);
 }
 
 }  // namespace

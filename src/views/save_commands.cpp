@@ -243,25 +243,6 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
               return Json(nullptr);
             });
 
-  table.Add("selection.load", {}, [store](const Args&) -> Result<Json> {
-    auto selection = LoadSelection(*store);
-    return selection ? selection->ToJson() : Json(nullptr);
-  });
-  table.Add(
-      "selection.save", {{"moduleId", ArgType::kString}},
-      [store](const Args& args) -> Result<Json> {
-        auto seat = OptionalText(args, "seatId");
-        if (!seat) return Error(seat.error());
-        SaveSelection(*store, SavedSelection{args.Str("moduleId"), *seat});
-        return Json(nullptr);
-      });
-
-  table.Add("settings.release", {}, [](const Args&) -> Result<Json> {
-    Json json = Json::object();
-    json["version"] = ReleaseVersionLine();
-    json["date"] = ReleaseDateLine();
-    return json;
-  });
   auto note = std::make_shared<OneTimeNote>(std::move(startup_warning));
   table.Add("settings.take_warning", {}, [note](const Args&) -> Result<Json> {
     return OrNull(note->Take());

@@ -16,8 +16,7 @@
 //   save.export_dialog_off, save.close_confirmation {dontShowAgain}
 //   work.load / work.clear {moduleId, seatId, deviceId},
 //   work.save {moduleId, seatId, deviceId, record}
-//   selection.load, selection.save {moduleId, seatId|null}
-//   settings.release {version, date}, settings.take_warning (text once)
+//   settings.take_warning (text once)
 // Dialogs and downloads go through the shell.* commands of the same table,
 // so the shell may be registered after these. `path` of save.export is for
 // a page that asked for the path itself (browser mode without dialogs).

@@ -25,7 +25,7 @@ class SaveCommandsTest : public ::testing::Test {
   CommandTable table_;
 };
 
-TEST_F(SaveCommandsTest, WorkAndSelectionRoundTripThroughTheBridge) {
+TEST_F(SaveCommandsTest, WorkRoundTripsThroughTheBridge) {
   const char* context =
       R"({"moduleId":"F-16C","seatId":"F-16C","deviceId":"x56-stick"})";
   EXPECT_TRUE(Call("work.load", context).is_null());
@@ -47,19 +47,9 @@ TEST_F(SaveCommandsTest, WorkAndSelectionRoundTripThroughTheBridge) {
       "work.save", Json::parse(R"({"moduleId":"F-16C","seatId":"F-16C",
           "deviceId":"x56-stick","record":{"entries":[]}})"));
   ASSERT_FALSE(empty);
-
-  EXPECT_TRUE(Call("selection.load", "{}").is_null());
-  Call("selection.save", R"({"moduleId":"F14","seatId":null})");
-  EXPECT_EQ(Call("selection.load", "{}"),
-            Json::parse(R"({"moduleId":"F14","seatId":null})"));
-  EXPECT_FALSE(table_.Invoke("selection.save",
-                             Json::parse(R"({"moduleId":"F14","seatId":3})")));
 }
 
-TEST_F(SaveCommandsTest, ReleaseLinesWarningAndFileName) {
-  EXPECT_EQ(Call("settings.release", "{}"),
-            Json::parse(R"({"version":"Stickwise v1.51",
-                            "date":"Updated 10 August 2026"})"));
+TEST_F(SaveCommandsTest, WarningAndFileName) {
   EXPECT_EQ(Call("settings.take_warning", "{}"), "the old file was moved");
   EXPECT_TRUE(Call("settings.take_warning", "{}").is_null());
   EXPECT_EQ(Call("save.file_name",

@@ -138,6 +138,25 @@ export function invokeIn(page, name, args = {}) {
   );
 }
 
+// Starts `stickwise serve --no-browser [args]`, opens its page in headless
+// Chromium (profile folder `name`) and answers {server, url, response, page,
+// problems, context}; both are ended by the clean-up.
+export async function servePage(binary, scratch, cleanup, args, name = 'chromium') {
+  const { server, url } = await startServer(binary, args);
+  cleanup.push(() => stopServer(server));
+  const { page, problems, context } = await openBrowser(scratch, cleanup, name);
+  const response = await page.goto(url, { waitUntil: 'load' });
+  return { server, url, response, page, problems, context };
+}
+
+// Calls a bridge command from inside the page and answers its result; a
+// failing call fails the run with the call and its message.
+export async function invokeOk(page, name, args = {}) {
+  const answer = await invokeIn(page, name, args);
+  check(!('error' in answer), `${name} ${show(args)} failed: ${answer.error}`);
+  return answer.result;
+}
+
 // Runs `run({buildDir, binary, scratch, cleanup})` with a watchdog, then the
 // clean-up steps in reverse; prints one summary line and sets the exit code.
 export async function e2eMain(name, run, wholeRunMs = 120_000) {

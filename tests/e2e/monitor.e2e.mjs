@@ -6,20 +6,15 @@
 //   node tests/e2e/monitor.e2e.mjs BUILD_DIR
 import path from 'node:path';
 
-import { check, e2eMain, invokeIn, openBrowser, show, startServer, stopServer } from './lib.mjs';
+import { check, e2eMain, invokeOk, servePage, show } from './lib.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function run({ binary, scratch, cleanup }) {
-  const { server, url } = await startServer(binary, ['--demo-controller', '--data-dir', path.join(scratch, 'data')]);
-  cleanup.push(() => stopServer(server));
-  const { page, problems } = await openBrowser(scratch, cleanup);
-  await page.goto(url, { waitUntil: 'load' });
-  const invoke = async (name, args = {}) => {
-    const answer = await invokeIn(page, name, args);
-    check(!('error' in answer), `${name} ${show(args)} failed: ${answer.error}`);
-    return answer.result;
-  };
+  const { page, problems } = await servePage(binary, scratch, cleanup, [
+    '--demo-controller', '--data-dir', path.join(scratch, 'data'),
+  ]);
+  const invoke = (name, args) => invokeOk(page, name, args);
   // Polls `name` until `test` holds for its answer (the poll thread reads
   // every 40 ms), or fails after two seconds.
   const until = async (name, args, test, what) => {

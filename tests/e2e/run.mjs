@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, e2eMain, invokeIn, openBrowser, screenshotPath, show, startServer, stopServer, writeTree } from './lib.mjs';
+import { check, e2eMain, invokeIn, screenshotPath, servePage, show, writeTree } from './lib.mjs';
 
 // ---- The fixture: a small installation ------------------------------------
 
@@ -39,18 +39,17 @@ async function run({ binary, scratch, cleanup }) {
   writeTree(fixtureBase, LISTED);
   writeTree(fixtureBase, NOT_LISTED);
 
-  const { server, url } = await startServer(binary, ['--data-dir', path.join(scratch, 'data')]);
-  cleanup.push(() => stopServer(server));
+  const { url, response, page, problems } = await servePage(binary, scratch, cleanup, [
+    '--data-dir',
+    path.join(scratch, 'data'),
+  ]);
   check(
     /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32}$/.test(url),
     `stickwise serve printed ${show(url)}, not http://127.0.0.1:PORT/?token=TOKEN`,
   );
   const base = new URL(url);
 
-  const { page, problems } = await openBrowser(scratch, cleanup);
-
   // The start screen.
-  const response = await page.goto(url, { waitUntil: 'load' });
   check(response?.status() === 200, `the page answered ${response?.status()}`);
   check(
     (response.headers()['content-security-policy'] ?? '').includes("script-src 'self'"),

@@ -9,7 +9,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, e2eMain, invokeIn, openBrowser, show, startServer, stopServer, writeTree } from './lib.mjs';
+import { check, e2eMain, invokeOk, servePage, show, writeTree } from './lib.mjs';
 
 const STICK = 'Saitek Pro Flight X-56 Rhino Stick {E2B1C4A0-1F2B-11ee-8001-444553540000}.diff.lua';
 const THROTTLE = 'Saitek Pro Flight X-56 Rhino Throttle {A11C7E10-1F2B-11ee-8002-444553540000}.diff.lua';
@@ -48,17 +48,10 @@ async function run({ binary, scratch, cleanup }) {
   const data = path.join(scratch, 'data');
   writeTree(data, { 'settings.sqlite3': 'this is not a database, it was damaged' });
 
-  const { server, url } = await startServer(binary, [
+  const { page, problems } = await servePage(binary, scratch, cleanup, [
     '--data-dir', data, '--script-dialogs', dialogs, '--saved-games', sg,
   ]);
-  cleanup.push(() => stopServer(server));
-  const { page, problems } = await openBrowser(scratch, cleanup);
-  await page.goto(url, { waitUntil: 'load' });
-  const invoke = async (name, args = {}) => {
-    const answer = await invokeIn(page, name, args);
-    check(!('error' in answer), `${name} ${show(args)} failed: ${answer.error}`);
-    return answer.result;
-  };
+  const invoke = (name, args) => invokeOk(page, name, args);
 
   // The damaged settings file was kept under a dated name, named once.
   const moved = fs.readdirSync(data).filter((name) => name.startsWith('settings.sqlite3.damaged-'));

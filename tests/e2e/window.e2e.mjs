@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, e2eMain, openBrowser, REALDATA, REPO, screenshotPath, show, startServer, stopServer } from './lib.mjs';
+import { check, e2eMain, REALDATA, REPO, screenshotPath, servePage, show, stopServer } from './lib.mjs';
 
 const DEMO = path.join(REPO, 'tests', 'fixtures', 'demo');
 const REAL_INSTALL = path.join(REALDATA, 'Variosss__DCS-Datamine');
@@ -28,10 +28,13 @@ function catalogueOf(binary, folder) {
 async function startWindow({ binary, scratch, cleanup, dataDir, answers, name, extra = [] }) {
   const script = path.join(scratch, `${name}-dialogs.json`);
   fs.writeFileSync(script, JSON.stringify(answers));
-  const { server, url } = await startServer(binary, ['--data-dir', dataDir, '--script-dialogs', script, ...extra]);
-  cleanup.push(() => stopServer(server));
-  const { page, problems, context } = await openBrowser(scratch, cleanup, `chromium-${name}`);
-  await page.goto(url, { waitUntil: 'load' });
+  const { server, page, problems, context } = await servePage(
+    binary,
+    scratch,
+    cleanup,
+    ['--data-dir', dataDir, '--script-dialogs', script, ...extra],
+    `chromium-${name}`,
+  );
   await page.getByRole('heading', { level: 1 }).waitFor();
   return { server, page, problems, context };
 }

@@ -32,10 +32,10 @@ describe('desktop-window answers', () => {
   };
 
   it('posts the call as JSON and parses the JSON text it answers', async () => {
-    const bridge = handler(async () => '{"version":3,"scan":null}');
+    const bridge = handler(async () => '{"version":3,"window":null}');
     await expect(invokeInWindow(bridge, 'app.state', {})).resolves.toEqual({
       version: 3,
-      scan: null,
+      window: null,
     });
     await invokeInWindow(bridge, 'read_text', { path: '/x.lua' });
     expect(bridge.sent.map((text) => JSON.parse(text))).toEqual([

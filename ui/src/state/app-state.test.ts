@@ -1,7 +1,7 @@
 import { expect, it } from 'vitest';
 import { AppStateStore, type AppState } from './app-state';
 
-const idle = (version: number): AppState => ({ version, scan: null });
+const idle = (version: number): AppState => ({ version });
 
 it('follows the program: fetches the state, waits, and fetches again only on a change', async () => {
   const calls: string[] = [];

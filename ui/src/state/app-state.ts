@@ -4,14 +4,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { invoke } from '../bridge';
 
-export interface ScanProgress {
-  scanned: number;
-  kept: number;
-  where: string;
-  done: boolean;
-  error: string | null;
-}
-
 export interface InstallOffer {
   path: string;
   saved_games: string | null;
@@ -77,7 +69,6 @@ export interface WindowState {
 
 export interface AppState {
   version: number;
-  scan: ScanProgress | null;
   window?: WindowState;
 }
 
