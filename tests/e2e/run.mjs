@@ -137,10 +137,13 @@ async function run({ binary, scratch, cleanup }) {
     await page.getByRole('button', { name: 'Choose another folder…' }).isEnabled(),
     'the folder button stays disabled after the scan',
   );
-  // A walk started from the sidebar answers its progress sentence at once.
+  // A walk started from the sidebar answers with its progress sentence, or,
+  // when this small folder is already read by then, with the picker idle.
   const walking = await invoke('window.open_folder', { picker: 'mods', root });
+  const mods = walking.result?.window?.pickers?.mods;
   check(
-    walking.result?.window?.pickers?.mods?.progress?.text === '0 files checked · 0 kept',
+    mods?.error === null &&
+      (mods.progress === null ? !mods.scanning : mods.progress.text === '0 files checked · 0 kept'),
     `the sidebar walk started with ${show(walking)}`,
   );
   await page.waitForFunction(() => !document.querySelector('.picker-mods .progress'));
