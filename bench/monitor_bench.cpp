@@ -17,9 +17,9 @@
 #include <memory>
 #include <thread>
 
+#include "controllers/hid.h"
 #include "controllers/input_monitor.h"
 #include "controllers/simulated_x56.h"
-#include "native/hid_commands.h"
 
 namespace stickwise {
 namespace {

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/json.h"
 #include "controllers/device_catalogue.h"
 #include "data/command.h"
 #include "data/profile_format.h"
-#include "native/json.h"
 
 namespace stickwise {
 

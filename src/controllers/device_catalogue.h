@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "native/json.h"
+#include "base/json.h"
 
 namespace stickwise {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "native/result.h"
+#include "base/result.h"
 
 namespace stickwise {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "native/install_files.h"
+#include "base/install_files.h"
 
 namespace stickwise {
 namespace {

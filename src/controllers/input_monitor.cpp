@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "controllers/device_catalogue.h"
-#include "native/hid_commands.h"
+#include "controllers/hid.h"
 
 namespace stickwise {
 

@@ -44,8 +44,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.h"
 #include "controllers/report_descriptor.h"
-#include "native/json.h"
 
 namespace stickwise {
 

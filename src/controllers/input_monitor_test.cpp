@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "controllers/fake_hid_backend.h"
+#include "controllers/hid.h"
 #include "controllers/test_devices.h"
-#include "native/hid_commands.h"
 
 namespace stickwise {
 namespace {

@@ -51,7 +51,7 @@
 #include <utility>
 #include <vector>
 
-#include "native/json.h"
+#include "base/json.h"
 
 namespace stickwise {
 

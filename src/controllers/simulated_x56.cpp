@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "controllers/report_descriptor.h"
-#include "native/dispatch.h"
 
 namespace stickwise {
 namespace {
@@ -398,29 +397,6 @@ Result<std::unique_ptr<HidDevice>> SimulatedX56::Open(const std::string& path) {
     real_initialised_ = true;
   }
   return real_->Open(path);
-}
-
-void RegisterDemoCommands(CommandTable& table, SimulatedX56& simulated) {
-  table.Add("demo.press",
-            {{"layoutId", ArgType::kString},
-             {"control", ArgType::kString},
-             {"down", ArgType::kBoolean}},
-            [&simulated](const Args& args) -> Result<Json> {
-              Status pressed = simulated.Press(
-                  args.Str("layoutId"), args.Str("control"), args.Bool("down"));
-              if (!pressed) return Error(pressed.error());
-              return Json(nullptr);
-            });
-  table.Add("demo.move",
-            {{"layoutId", ArgType::kString},
-             {"control", ArgType::kString},
-             {"value", ArgType::kNumber}},
-            [&simulated](const Args& args) -> Result<Json> {
-              Status moved = simulated.Move(
-                  args.Str("layoutId"), args.Str("control"), args.Num("value"));
-              if (!moved) return Error(moved.error());
-              return Json(nullptr);
-            });
 }
 
 }  // namespace stickwise

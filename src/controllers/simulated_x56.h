@@ -21,12 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "controllers/hid_backend.h"
-#include "native/result.h"
 
 namespace stickwise {
 
-class CommandTable;
 struct SimulatedX56State;
 
 inline constexpr char kSimulatedStickPath[] = "simulated/x56-stick";
@@ -77,9 +76,5 @@ class SimulatedX56 final : public HidBackend {
   // time.
   bool real_initialised_ = false;
 };
-
-// Registers demo.press {layoutId, control, down} and demo.move {layoutId,
-// control, value}; both answer null. `simulated` must outlive the table.
-void RegisterDemoCommands(CommandTable& table, SimulatedX56& simulated);
 
 }  // namespace stickwise

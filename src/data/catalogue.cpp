@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/install_files.h"
 #include "data/locale_order.h"
-#include "native/install_files.h"
 
 namespace stickwise {
 namespace {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/install_files.h"
+#include "base/json.h"
 #include "data/source_file.h"
-#include "native/install_files.h"
-#include "native/json.h"
 
 namespace stickwise {
 

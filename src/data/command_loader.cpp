@@ -7,13 +7,13 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/install_files.h"
+#include "base/platform.h"
 #include "data/js_text.h"
 #include "data/line_fields.h"
 #include "data/locale_order.h"
 #include "data/lua_text.h"
 #include "data/templates.h"
-#include "native/install_files.h"
-#include "native/platform.h"
 
 namespace stickwise {
 namespace {

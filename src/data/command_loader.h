@@ -23,12 +23,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+#include "base/result.h"
 #include "data/catalogue.h"
 #include "data/command.h"
 #include "data/derivation.h"
 #include "data/source_file.h"
-#include "native/json.h"
-#include "native/result.h"
 
 namespace stickwise {
 

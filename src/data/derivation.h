@@ -28,11 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+#include "base/result.h"
 #include "data/catalogue.h"
 #include "data/command.h"
 #include "data/command_defs.h"
-#include "native/json.h"
-#include "native/result.h"
 
 namespace stickwise {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/install_files.h"
 #include "data/lua_text.h"
-#include "native/install_files.h"
 
 // The format's field patterns are regular expressions with JavaScript's
 // meaning; the scanners below are hand-written equivalents. Each one

@@ -38,8 +38,8 @@
 #include <string_view>
 #include <vector>
 
-#include "native/json.h"
-#include "native/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace stickwise {
 

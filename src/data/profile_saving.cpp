@@ -3,9 +3,9 @@
 #include <future>
 #include <utility>
 
+#include "base/install_files.h"
 #include "data/profile_format.h"
 #include "data/settings_records.h"
-#include "native/install_files.h"
 
 namespace stickwise {
 namespace {

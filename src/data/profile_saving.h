@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+#include "base/result.h"
+#include "base/settings_store.h"
+#include "base/shell.h"
 #include "data/saved_games.h"
-#include "native/json.h"
-#include "native/result.h"
-#include "native/settings_store.h"
-#include "native/shell.h"
 
 namespace stickwise {
 

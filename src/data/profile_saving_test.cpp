@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/install_files.h"
 #include "data/settings_records.h"
 #include "data/temp_saved_games.h"
-#include "native/install_files.h"
 
 namespace stickwise {
 namespace {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "native/input_folders.h"
-#include "native/install_files.h"
+#include "base/install_files.h"
+#include "data/input_folders.h"
 
 namespace stickwise {
 

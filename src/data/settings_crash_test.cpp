@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/settings_store.h"
 #include "data/settings_records.h"
 #include "data/temp_saved_games.h"
-#include "native/settings_store.h"
 
 extern char** environ;
 

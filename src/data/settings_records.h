@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+#include "base/settings_store.h"
 #include "data/profile_format.h"
-#include "native/json.h"
-#include "native/settings_store.h"
 
 namespace stickwise {
 

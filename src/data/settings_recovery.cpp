@@ -5,7 +5,7 @@
 #include <ctime>
 #include <utility>
 
-#include "native/platform.h"
+#include "base/platform.h"
 
 namespace stickwise {
 namespace {

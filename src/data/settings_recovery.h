@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "native/settings_store.h"
+#include "base/settings_store.h"
 
 namespace stickwise {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "native/result.h"
+#include "base/result.h"
 
 namespace stickwise {
 

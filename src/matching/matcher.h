@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "data/command.h"
 #include "data/profile_format.h"
-#include "native/json.h"
 
 namespace stickwise {
 

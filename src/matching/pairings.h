@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/settings_store.h"
 #include "matching/command_map.h"
 #include "matching/matcher.h"
-#include "native/settings_store.h"
 
 namespace stickwise {
 

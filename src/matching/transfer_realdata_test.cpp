@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/install_files.h"
 #include "data/catalogue.h"
 #include "data/command_loader.h"
 #include "data/derivation.h"
@@ -17,7 +18,6 @@
 #include "matching/matcher.h"
 #include "matching/pairings.h"
 #include "matching/transfer.h"
-#include "native/install_files.h"
 
 namespace stickwise {
 namespace {

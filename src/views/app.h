@@ -17,12 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "native/json.h"
+#include "base/json.h"
 #include "views/window.h"
 
 namespace stickwise {
 
-class CommandTable;
 class SavedGamesLocator;
 class SettingsStore;
 
@@ -116,16 +115,5 @@ class App {
   Runner runner_{*this};
   WindowModel window_;  // guarded by mutex_
 };
-
-// Registers app.state, app.wait {sinceVersion} and the window's intents, each
-// answering the new app.state:
-//   window.open_install {picker: "start"|"mods", path}
-//   window.open_folder {picker, root}
-//   window.select_aircraft {moduleId}   window.select_seat {seatId}
-//   window.set_tab {tab}                window.set_type_filter {filter}
-//   window.set_authoring {authoring}    window.missing_dialog {open}
-//   window.begin_add_folder             window.add_folder {root: text|null}
-// `app` must outlive the table.
-void RegisterAppCommands(CommandTable& table, App& app);
 
 }  // namespace stickwise

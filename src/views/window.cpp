@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/constants.h"
+#include "base/settings_store.h"
 #include "data/settings_records.h"
-#include "native/constants.h"
-#include "native/settings_store.h"
 
 namespace stickwise {
 namespace {

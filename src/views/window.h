@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "base/install_files.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "data/catalogue.h"
 #include "data/command_loader.h"
 #include "data/derivation.h"
 #include "data/source_file.h"
-#include "native/install_files.h"
-#include "native/json.h"
-#include "native/result.h"
 
 namespace stickwise {
 

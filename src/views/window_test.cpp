@@ -5,10 +5,8 @@
 #include <deque>
 #include <filesystem>
 
+#include "base/settings_store.h"
 #include "data/settings_records.h"
-#include "native/dispatch.h"
-#include "native/settings_store.h"
-#include "views/app.h"
 
 namespace stickwise {
 namespace {
@@ -393,43 +391,6 @@ TEST(WindowTextTest, DigitsAndFolderNames) {
       {"DCS", "DCS"},
   };
   for (const auto& c : cases) EXPECT_EQ(InstallFolderName(c.path), c.name);
-}
-
-// The bridge end to end on the generated demo installation, with the real
-// threads: the page's intents answer the new state, and the background work
-// reaches it.
-TEST(AppWindowTest, DemoInstallationThroughTheBridge) {
-  std::string demo = std::string(STICKWISE_FIXTURES) + "/demo";
-  MemorySettingsStore settings;
-  App app(settings);
-  CommandTable table;
-  RegisterAppCommands(table, app);
-  Result<Json> opened = table.Invoke("window.open_install",
-                                     {{"picker", "start"}, {"path", demo}});
-  ASSERT_TRUE(opened) << opened.error();
-  EXPECT_EQ((*opened)["window"]["pickers"]["start"]["scanning"], true);
-  app.WaitForBackground();
-
-  Json window = (*table.Invoke("app.state", {}))["window"];
-  ASSERT_EQ(window["screen"], "main") << window["startError"];
-  EXPECT_EQ(window["aircraft"].size(), 8u);
-  EXPECT_EQ(window["typeOptions"][3]["label"], "Helicopters (2)");
-  ASSERT_FALSE(window["commandList"].is_null()) << window["loadError"];
-  EXPECT_FALSE(window["commandList"]["groups"].empty());
-
-  Result<Json> chosen =
-      table.Invoke("window.select_aircraft", {{"moduleId", "F-4E"}});
-  ASSERT_TRUE(chosen);
-  EXPECT_EQ((*chosen)["window"]["loading"], true);
-  EXPECT_EQ((*chosen)["window"]["showSeat"], true);
-  app.WaitForBackground();
-  window = (*table.Invoke("app.state", {}))["window"];
-  EXPECT_EQ(window["commandList"]["heading"], "F-4E Phantom II \u2014 Pilot");
-
-  Result<Json> refused = table.Invoke("window.set_tab", {{"tab", "map"}});
-  EXPECT_FALSE(refused);
-  ASSERT_TRUE(table.Invoke("window.set_authoring", {{"authoring", true}}));
-  EXPECT_TRUE(table.Invoke("window.set_tab", {{"tab", "map"}}));
 }
 
 }  // namespace

@@ -32,8 +32,8 @@
 #include <string>
 #include <thread>
 
+#include "base/settings_store.h"
 #include "data/settings_records.h"
-#include "native/settings_store.h"
 
 namespace stickwise {
 

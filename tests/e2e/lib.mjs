@@ -21,12 +21,9 @@ const require = createRequire(path.join(REPO, 'ui', 'package.json'));
 const { chromium } = require('playwright-core');
 
 export const CHROMIUM = process.env.STICKWISE_CHROMIUM ?? '/usr/bin/chromium';
-// Real simulator files beside the repository, else where the build looks for
-// them (the CMake cache's default).
-export const REALDATA =
-  process.env.STICKWISE_REALDATA ??
-  [path.join(REPO, '..', 'shared', 'realdata'), '/work/shared/realdata'].find((dir) => fs.existsSync(dir)) ??
-  path.join(REPO, '..', 'shared', 'realdata');
+// Real simulator files: STICKWISE_REALDATA, else ../shared/realdata beside
+// the repository.
+export const REALDATA = process.env.STICKWISE_REALDATA ?? path.join(REPO, '..', 'shared', 'realdata');
 const START_MS = 20_000;
 export const STEP_MS = 15_000;
 

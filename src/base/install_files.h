@@ -1,0 +1,157 @@
+// The simulator's installations and their files, as the page reaches them
+// through four commands: `dcs_installs` (installations registered by the
+// simulator's installer), `scan_install` (the .lua files of an installation
+// in one listing), `read_text` (one file as text) and `write_file` (a text
+// file written where the user chose, keeping the file it replaces).
+//
+// Folder listings are always taken in one fixed order, names compared as
+// Windows lists them (ordinal comparison of the upper-cased names), so the
+// same installation gives the same results on every platform.
+//
+// Nothing is cached between calls. Every function here may run on any thread
+// at once; two writes to the same path at once are not guarded against.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/platform.h"
+#include "base/result.h"
+
+namespace stickwise {
+
+// The operating system behind the commands that read the registry and the
+// environment. Tests hand in a fake registry and a fake environment.
+struct Platform {
+  const Registry* registry = nullptr;  // nullptr: no registry (not owned)
+  std::function<std::optional<std::string>(const char*)> getenv;
+};
+
+// The real platform: the system registry (none on Linux) and the process
+// environment.
+Platform SystemPlatform();
+
+// One installation found in the registry.
+struct InstallRecord {
+  std::string path;                        // as the registry stores it
+  std::optional<std::string> saved_games;  // absent: unknown or missing
+  std::string source;                      // "registry DCS World", ...
+  // {"path", "saved_games" (null when absent), "source"}
+  Json ToJson() const;
+  bool operator==(const InstallRecord&) const = default;
+};
+
+// One file listed by a folder walk.
+struct ScanEntry {
+  // Below the root, beginning with the root folder's own name, "/" between
+  // all parts, letter case as on disk: "DCS World/Mods/aircraft/...".
+  std::string path;
+  // The absolute path in the platform's own form, for ReadText.
+  std::string full;
+  // {"path", "full"}
+  Json ToJson() const;
+  bool operator==(const ScanEntry&) const = default;
+};
+
+// The installations registered under the simulator's four registry entries
+// (current user before local machine, release before open beta), keeping
+// only folders that hold "Mods", with neighbouring duplicates (ignoring
+// ASCII case) merged. Saved Games is USERPROFILE\Saved Games\DCS (or
+// DCS.openbeta for the open beta), when that folder exists. Never fails:
+// without a registry the list is empty.
+std::vector<InstallRecord> DcsInstalls(const Platform& platform);
+
+struct WalkProgress {
+  int64_t scanned;    // regular files seen so far
+  int64_t kept;       // files `keep` accepted so far
+  std::string where;  // the folder being read, in the form of ScanEntry.path
+};
+
+// Walks the folder tree under `root` depth first. It never enters a folder
+// whose lower-cased name is one of the 24 bulky folders of an installation
+// (IsSkippedFolder), never enters or lists a symbolic link, and gives names
+// that are not valid UTF-8 with U+FFFD in place of their invalid parts.
+// Folders that cannot be listed are left out silently.
+// `keep` receives each regular file's path in the form of ScanEntry.path and
+// decides whether the file is returned. `progress`, when set, is called
+// after every 400 files seen and once at the end, then with `where` = the
+// root's name.
+// A root that is a plain file gives an empty list.
+// Failure: the root exactly as passed followed by " is not there", when
+// nothing can be found at the root.
+Result<std::vector<ScanEntry>> WalkFolder(
+    const std::string& root,
+    const std::function<bool(std::string_view path)>& keep,
+    const std::function<void(const WalkProgress&)>& progress);
+
+// `scan_install`: WalkFolder keeping the files whose lower-cased name ends
+// in ".lua".
+Result<std::vector<ScanEntry>> ScanInstall(const std::string& root);
+
+// `read_text`: the whole file decoded as UTF-8, each invalid sequence
+// replaced by U+FFFD; a byte-order mark and line ends are kept as they are.
+// Failure: `path` as passed, ": ", and the system's description.
+Result<std::string> ReadText(const std::string& path);
+
+// `write_file`: creates the missing folders above `path`, moves whatever
+// stands at `path` to `path` + ".backup" (replacing an earlier backup), then
+// writes `contents` byte for byte. Answers `path`.
+// Failure: the system's description. A failure while moving the old file
+// writes nothing; a failure while writing leaves the old file as the backup.
+Result<std::string> WriteFile(const std::string& path,
+                              const std::string& contents);
+
+// ---- Helpers shared by the file commands ----------------------------------
+
+// `bytes` decoded as UTF-8 with every invalid sequence replaced by U+FFFD,
+// one replacement per maximal invalid subpart (as browsers decode text).
+std::string ValidUtf8(std::string bytes);
+
+// Full Unicode lower-casing of valid UTF-8 text, independent of locale.
+std::string LowerCase(std::string_view text);
+
+// Whether `text` ends in `suffix` with ASCII letters compared ignoring case.
+// REQUIRES: `suffix` has no upper-case ASCII letter (".diff.lua").
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
+
+// The order of Windows folder listings: UTF-16 code units compared after
+// upper-casing each one; names equal that way fall back to byte order so
+// the order is total. REQUIRES: valid UTF-8.
+bool WindowsNameLess(std::string_view a, std::string_view b);
+
+// True for the 24 bulky folders that never hold input files (liveries,
+// textures, sounds, ...), compared with the lower-cased whole name.
+bool IsSkippedFolder(std::string_view name);
+
+// The name a walk gives its root: the last part of `root` (trailing
+// separators and "." parts ignored), or "DCS" when there is none (a drive
+// or file-system root).
+std::string RootName(std::string_view root);
+
+// One entry of a folder listing in Windows order.
+struct ListedEntry {
+  std::string name;  // valid UTF-8 (invalid parts replaced by U+FFFD)
+  std::string raw;   // the stored bytes when they differ from `name`
+  FileKind kind;     // of the entry itself: a link is kLink
+  // The name to build paths with that reach the entry.
+  const std::string& stored() const { return raw.empty() ? name : raw; }
+};
+
+// ListFolder sorted by WindowsNameLess. Failure: the system's description.
+Result<std::vector<ListedEntry>> ListInWindowsOrder(const std::string& folder);
+
+// Moves whatever stands at `path` to `path` + ".backup" (replacing an
+// earlier backup) and writes `contents` to `path`. The folder must exist.
+// Failure: the system's description.
+Status WriteKeepingBackup(const std::string& path, std::string_view contents);
+
+// True when `file_name` names a file inside a folder and nothing else: not
+// empty, not ".", and without "/", "\", ".." or a NUL character.
+bool IsPlainFileName(std::string_view file_name);
+
+}  // namespace stickwise

@@ -1,0 +1,425 @@
+#include "base/install_files.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/fake_registry.h"
+#include "base/temp_dir.h"
+
+namespace stickwise {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> Paths(const std::vector<ScanEntry>& entries) {
+  std::vector<std::string> paths;
+  for (const ScanEntry& entry : entries) paths.push_back(entry.path);
+  return paths;
+}
+
+std::vector<std::string> ScannedPaths(const std::string& root) {
+  Result<std::vector<ScanEntry>> entries = ScanInstall(root);
+  EXPECT_TRUE(entries.ok()) << entries.error();
+  return entries.ok() ? Paths(*entries) : std::vector<std::string>{};
+}
+
+// ---- scan_install -----------------------------------------------------------
+
+TEST(ScanInstallTest, ListsLuaFilesOutsideTheBulkyFoldersInAFixedOrder) {
+  TempDir tmp;
+  const std::string aircraft = "DCS World/Mods/aircraft/F-16C/";
+  tmp.Put("DCS World/Config/Input/Aircrafts/common_joystick_binding.lua");
+  tmp.Put(aircraft + "Input/F-16C/joystick/default.lua");
+  tmp.Put(aircraft + "Input/F-16C/joystick/Throttle.diff.lua");
+  tmp.Put(aircraft + "Input/F-16C/joystick/notes.txt");
+  tmp.Put(aircraft + "Input/F-16C/keyboard/DEFAULT.LUA");
+  tmp.Put(aircraft + "Liveries/F-16C/default/description.lua");
+  tmp.Put(aircraft + "Cockpit/Scripts/LIVERIES/x.lua");
+  tmp.Put(aircraft + "Cockpit/Scripts/command_defs.lua");
+  tmp.Put("DCS World/Bazar/World/x.lua");
+  tmp.Put("DCS World/Scripts/Textures.lua");  // a file, not a folder
+  tmp.Put("DCS World/TexturesPack/a.lua");    // whole names only
+  tmp.Put("DCS World/readme.txt");
+
+  Result<std::vector<ScanEntry>> entries = ScanInstall(tmp / "DCS World");
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  // Each folder's files come as it is listed; its sub-folders then wait on a
+  // stack, so the last one listed is read first.
+  EXPECT_THAT(Paths(*entries),
+              ElementsAre("DCS World/TexturesPack/a.lua",
+                          "DCS World/Scripts/Textures.lua",
+                          aircraft + "Input/F-16C/keyboard/DEFAULT.LUA",
+                          aircraft + "Input/F-16C/joystick/default.lua",
+                          aircraft + "Input/F-16C/joystick/Throttle.diff.lua",
+                          aircraft + "Cockpit/Scripts/command_defs.lua",
+                          "DCS World/Config/Input/Aircrafts/"
+                          "common_joystick_binding.lua"));
+  EXPECT_EQ((*entries)[3].full,
+            tmp / (aircraft + "Input/F-16C/joystick/default.lua"));
+}
+
+TEST(ScanInstallTest, NeverEntersAFolderOfTheSkipSetInAnyLetterCase) {
+  const std::vector<std::string> skipped = {
+      "liveries", "textures",     "sounds",    "shapes",        "movies",
+      "missions", "encyclopedia", "fonts",     "tracks",        "logs",
+      "temp",     "shaders",      "meinit",    "views",         "doc",
+      "docs",     "coremods",     "bazar",     "missioneditor", "dxgui",
+      "demomods", "terrains",     "campaigns", "tech"};
+  ASSERT_EQ(skipped.size(), 24u);
+  TempDir tmp;
+  tmp.Put("root/keep.lua");
+  for (size_t i = 0; i < skipped.size(); ++i) {
+    std::string name = skipped[i];
+    if (i % 3 == 1) {
+      for (char& c : name) c = static_cast<char>(toupper(c));
+    } else if (i % 3 == 2) {
+      name[0] = static_cast<char>(toupper(name[0]));
+    }
+    tmp.Put("root/" + name + "/top.lua");
+    tmp.Put("root/a/b/" + name + "/deep.lua");
+    tmp.Put("root/a/b/" + name + "/inner/deeper.lua");
+  }
+  EXPECT_THAT(ScannedPaths(tmp / "root"), ElementsAre("root/keep.lua"));
+}
+
+TEST(ScanInstallTest, SkipSetComparesWholeLowerCasedNames) {
+  EXPECT_TRUE(IsSkippedFolder("MissionEditor"));
+  EXPECT_TRUE(IsSkippedFolder("TRAC\xE2\x84\xAAS"));  // Kelvin sign: "tracks"
+  EXPECT_FALSE(IsSkippedFolder("docs2"));
+  EXPECT_FALSE(IsSkippedFolder("my liveries"));
+  EXPECT_FALSE(IsSkippedFolder("Input"));
+}
+
+TEST(ScanInstallTest, NeitherEntersNorListsSymbolicLinks) {
+  TempDir tmp;
+  tmp.Put("root/real/inner.lua");
+  ASSERT_EQ(symlink((tmp / "root/real").c_str(), (tmp / "root/linked").c_str()),
+            0);
+  ASSERT_EQ(symlink((tmp / "root/real/inner.lua").c_str(),
+                    (tmp / "root/link.lua").c_str()),
+            0);
+  ASSERT_EQ(symlink(tmp.path().c_str(), (tmp / "root/real/loop").c_str()), 0);
+  ASSERT_EQ(symlink("/nowhere", (tmp / "root/dangling.lua").c_str()), 0);
+  EXPECT_THAT(ScannedPaths(tmp / "root"), ElementsAre("root/real/inner.lua"));
+}
+
+TEST(ScanInstallTest, NamesThatAreNotUtf8GetReplacementCharacters) {
+  TempDir tmp;
+  std::string bad_folder = tmp.Folder("root/dir\xFE");
+  tmp.Put("root/dir\xFE/inner.lua");
+  tmp.Put("root/bad\xFF.lua");
+  Result<std::vector<ScanEntry>> entries = ScanInstall(tmp / "root");
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  EXPECT_THAT(Paths(*entries), ElementsAre("root/bad\xEF\xBF\xBD.lua",
+                                           "root/dir\xEF\xBF\xBD/inner.lua"));
+  EXPECT_EQ((*entries)[1].full, tmp / "root/dir\xEF\xBF\xBD/inner.lua");
+  // What the page receives is valid JSON text.
+  EXPECT_NO_THROW((void)(*entries)[0].ToJson().dump());
+}
+
+TEST(ScanInstallTest, FailsOnlyForARootThatIsNotThere) {
+  TempDir tmp;
+  std::string missing = tmp / "no such folder";
+  Result<std::vector<ScanEntry>> entries = ScanInstall(missing);
+  ASSERT_FALSE(entries.ok());
+  EXPECT_EQ(entries.error(), missing + " is not there");
+
+  EXPECT_THAT(ScannedPaths(tmp.Put("plain.lua")), IsEmpty());
+}
+
+TEST(ScanInstallTest, TrailingSeparatorKeepsTheRootName) {
+  TempDir tmp;
+  tmp.Put("DCS World/Scripts/a.lua");
+  Result<std::vector<ScanEntry>> entries = ScanInstall(tmp / "DCS World/");
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  EXPECT_THAT(*entries,
+              ElementsAre(ScanEntry{"DCS World/Scripts/a.lua",
+                                    tmp / "DCS World/Scripts/a.lua"}));
+}
+
+TEST(ScanInstallTest, UnreadableFoldersAreLeftOut) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  TempDir tmp;
+  tmp.Put("root/open/a.lua");
+  std::string closed = tmp.Put("root/closed/b.lua");
+  chmod((tmp / "root/closed").c_str(), 0);
+  EXPECT_THAT(ScannedPaths(tmp / "root"), ElementsAre("root/open/a.lua"));
+  chmod((tmp / "root/closed").c_str(), 0755);
+}
+
+TEST(RootNameTest, IsTheLastPartOrDcs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/games/DCS World", "DCS World"},
+      {"/games/DCS World/", "DCS World"},
+      {"/games/DCS World//", "DCS World"},
+      {"/games/DCS World/.", "DCS World"},
+      {"relative", "relative"},
+      {"/", "DCS"},
+      {"", "DCS"},
+      {".", "DCS"},
+      {"/games/..", "DCS"},
+  };
+  for (const auto& [root, name] : cases) {
+    EXPECT_EQ(RootName(root), name) << root;
+  }
+}
+
+TEST(WalkFolderTest, ReportsProgressEvery400FilesAndAtTheEnd) {
+  TempDir tmp;
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "root/sub/f%03d.lua", i);
+    tmp.Put(name);
+  }
+  std::vector<std::string> reports;
+  Result<std::vector<ScanEntry>> entries = WalkFolder(
+      tmp / "root",
+      [](std::string_view path) { return path.ends_with("0.lua"); },
+      [&](const WalkProgress& p) {
+        reports.push_back(std::to_string(p.scanned) + " " +
+                          std::to_string(p.kept) + " " + p.where);
+      });
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  EXPECT_EQ(entries->size(), 100u);
+  EXPECT_THAT(reports, ElementsAre("400 40 root/sub", "800 80 root/sub",
+                                   "1000 100 root"));
+}
+
+// ---- Listing order ----------------------------------------------------------
+
+TEST(WindowsOrderTest, ComparesUpperCasedUtf16CodeUnits) {
+  std::vector<std::string> names = {"_x",
+                                    "b",
+                                    "a1",
+                                    "Z",
+                                    "A",
+                                    "\xC3\xA9" /* é */,
+                                    "z2",
+                                    "\xEF\xBC\x81" /* U+FF01 */,
+                                    "\xF0\x9F\x98\x80" /* U+1F600 */,
+                                    "a"};
+  std::sort(names.begin(), names.end(), WindowsNameLess);
+  // "A" and "a" are equal upper-cased and fall back to byte order; é
+  // upper-cases to U+00C9; the emoji's surrogates (U+D83D) come before
+  // U+FF01 although its UTF-8 bytes come after.
+  EXPECT_THAT(names,
+              ElementsAre("A", "a", "a1", "b", "Z", "z2", "_x", "\xC3\xA9",
+                          "\xF0\x9F\x98\x80", "\xEF\xBC\x81"));
+}
+
+TEST(EndsWithIgnoringAsciiCaseTest, FoldsOnlyAsciiLettersOfTheText) {
+  const std::pair<std::string, bool> cases[] = {
+      {"Stick {AB}.diff.lua", true}, {"Stick {AB}.DIFF.LUA", true},
+      {".diff.lua", true},           {"diff.lua", false},
+      {"Stick.diff.luax", false},    {"", false},
+      {"Stick.diff_lua", false},     {"Stick.diff.lu\xC3\xA1", false},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(EndsWithIgnoringAsciiCase(text, ".diff.lua"), expected) << text;
+  }
+}
+
+// ---- read_text --------------------------------------------------------------
+
+TEST(ValidUtf8Test, ReplacesEachMaximalInvalidSubpartOnce) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"a\xFF"
+       "b",
+       "a\uFFFD"
+       "b"},
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},          // €
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // U+1F600
+      {"\xE2\x82", "\uFFFD"},                    // cut short at the end
+      {"\xF0\x9F\x98"
+       "A",
+       "\uFFFD"
+       "A"},                                             // cut short before A
+      {"\xC0\xAF", "\uFFFD\uFFFD"},                      // overlong lead
+      {"\xE0\x80\x80", "\uFFFD\uFFFD\uFFFD"},            // overlong
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // surrogate
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\x80\x80", "\uFFFD\uFFFD"},                      // stray continuations
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(ValidUtf8(bytes), text) << ::testing::PrintToString(bytes);
+  }
+}
+
+TEST(ReadTextTest, DecodesLossilyAndKeepsBomAndLineEnds) {
+  TempDir tmp;
+  std::string path = tmp.Put("f.lua", "\xEF\xBB\xBFline1\r\nbad \xFF here\n");
+  Result<std::string> text = ReadText(path);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, "\uFEFFline1\r\nbad \uFFFD here\n");
+}
+
+TEST(ReadTextTest, FailureNamesThePathAsPassedAndTheSystemText) {
+  TempDir tmp;
+  std::string missing = tmp / "nothing here.lua";
+  Result<std::string> text = ReadText(missing);
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error(), missing + ": No such file or directory");
+
+  text = ReadText(tmp.path());
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error(), tmp.path() + ": Is a directory");
+}
+
+// ---- write_file -------------------------------------------------------------
+
+TEST(WriteFileTest, KeepsOneGenerationAsBackup) {
+  TempDir tmp;
+  std::string path = tmp / "Throttle.diff.lua";
+  for (const char* text : {"first", "second", "third"}) {
+    Result<std::string> written = WriteFile(path, text);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(*written, path);
+  }
+  EXPECT_EQ(Slurp(path), "third");
+  EXPECT_EQ(Slurp(path + ".backup"), "second");
+}
+
+TEST(WriteFileTest, CreatesMissingFoldersAndWritesBytesUnchanged) {
+  TempDir tmp;
+  std::string path = tmp / "a/b/c/profile.diff.lua";
+  const std::string contents =
+      "local diff = {\r\n\t[\"name\"] = \"Gr\xC3\xBC\xC3\x9F"
+      "e\",\n}";
+  ASSERT_TRUE(WriteFile(path, contents).ok());
+  EXPECT_EQ(Slurp(path), contents);
+  EXPECT_FALSE(fs::exists(path + ".backup"));
+}
+
+TEST(WriteFileTest, FailuresGiveTheSystemTextAndKeepTheOldFile) {
+  TempDir tmp;
+  std::string blocker = tmp.Put("plain", "a file");
+  Result<std::string> written = WriteFile(blocker + "/sub/x.lua", "x");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "File exists");
+
+  // An earlier backup that cannot be replaced stops the write before it
+  // touches the file.
+  std::string path = tmp.Put("Stick.diff.lua", "old");
+  tmp.Put("Stick.diff.lua.backup/keep.txt", "kept");
+  written = WriteFile(path, "new");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Is a directory");
+  EXPECT_EQ(Slurp(path), "old");
+  EXPECT_EQ(Slurp(path + ".backup/keep.txt"), "kept");
+}
+
+// ---- dcs_installs -----------------------------------------------------------
+
+constexpr const char* kRelease = "SOFTWARE\\Eagle Dynamics\\DCS World";
+constexpr const char* kOpenBeta =
+    "SOFTWARE\\Eagle Dynamics\\DCS World OpenBeta";
+
+class DcsInstallsTest : public ::testing::Test {
+ protected:
+  // An installation folder holding Mods.
+  std::string Install(std::string_view name) {
+    tmp_.Folder(std::string(name) + "/Mods");
+    return tmp_ / name;
+  }
+  void Register(RegistryHive hive, const char* key, const std::string& path) {
+    registry_.At(hive, key).Set("Path", path);
+  }
+  Platform MakePlatform(std::optional<std::string> profile) {
+    return Platform{&registry_, [profile](const char* name) {
+                      return std::string_view(name) == "USERPROFILE"
+                                 ? profile
+                                 : std::nullopt;
+                    }};
+  }
+  std::string Profile() { return tmp_.Folder("Users/pilot"); }
+
+  TempDir tmp_;
+  FakeRegistry registry_;
+};
+
+TEST_F(DcsInstallsTest, SameFolderUnderBothHivesGivesOneCurrentUserRecord) {
+  std::string dcs = Install("DCS World");
+  std::string profile = Profile();
+  std::string saved = tmp_.Folder("Users/pilot/Saved Games/DCS");
+  Register(RegistryHive::kCurrentUser, kRelease, dcs);
+  Register(RegistryHive::kLocalMachine, kRelease, dcs);
+  EXPECT_THAT(DcsInstalls(MakePlatform(profile)),
+              ElementsAre(InstallRecord{dcs, saved, "registry DCS World"}));
+}
+
+TEST_F(DcsInstallsTest, OpenBetaUsesItsOwnSavedGamesFolderAndNullWhenMissing) {
+  std::string release = Install("release");
+  std::string beta = Install("beta");
+  std::string profile = Profile();
+  std::string saved_beta = tmp_.Folder("Users/pilot/Saved Games/DCS.openbeta");
+  Register(RegistryHive::kLocalMachine, kRelease, release);
+  Register(RegistryHive::kLocalMachine, kOpenBeta, beta);
+  EXPECT_THAT(
+      DcsInstalls(MakePlatform(profile)),
+      ElementsAre(
+          InstallRecord{release, std::nullopt, "registry DCS World"},
+          InstallRecord{beta, saved_beta, "registry DCS World OpenBeta"}));
+  // Without USERPROFILE nothing is known about Saved Games.
+  EXPECT_THAT(
+      DcsInstalls(MakePlatform(std::nullopt)),
+      ElementsAre(
+          InstallRecord{release, std::nullopt, "registry DCS World"},
+          InstallRecord{beta, std::nullopt, "registry DCS World OpenBeta"}));
+}
+
+TEST_F(DcsInstallsTest, DropsFoldersWithoutModsAndEntriesWithoutPath) {
+  std::string dcs = Install("DCS World");
+  std::string bare = tmp_.Folder("bare");
+  Register(RegistryHive::kCurrentUser, kRelease, bare);
+  registry_.At(RegistryHive::kCurrentUser, kOpenBeta).Set("Path", "");
+  registry_.At(RegistryHive::kLocalMachine, kRelease).Set("Version", "2.9");
+  Register(RegistryHive::kLocalMachine, kOpenBeta, dcs);
+  EXPECT_THAT(DcsInstalls(MakePlatform(std::nullopt)),
+              ElementsAre(InstallRecord{dcs, std::nullopt,
+                                        "registry DCS World OpenBeta"}));
+}
+
+TEST_F(DcsInstallsTest, MergesOnlyNeighboursIgnoringAsciiCase) {
+  std::string upper = Install("DCS World");
+  std::string lower = Install("dcs world");
+  std::string other = Install("Other");
+  Register(RegistryHive::kCurrentUser, kRelease, upper);
+  Register(RegistryHive::kCurrentUser, kOpenBeta, lower);  // merged
+  Register(RegistryHive::kLocalMachine, kRelease, other);
+  Register(RegistryHive::kLocalMachine, kOpenBeta, upper);  // not a neighbour
+  EXPECT_THAT(
+      DcsInstalls(MakePlatform(std::nullopt)),
+      ElementsAre(
+          InstallRecord{upper, std::nullopt, "registry DCS World"},
+          InstallRecord{other, std::nullopt, "registry DCS World"},
+          InstallRecord{upper, std::nullopt, "registry DCS World OpenBeta"}));
+}
+
+TEST_F(DcsInstallsTest, UnopenableKeysAreSkippedAndNoRegistryGivesNothing) {
+  std::string dcs = Install("DCS World");
+  Register(RegistryHive::kCurrentUser, kRelease, dcs);
+  registry_.At(RegistryHive::kCurrentUser, kRelease).refuse_open = true;
+  Register(RegistryHive::kLocalMachine, kRelease, dcs);
+  EXPECT_THAT(
+      DcsInstalls(MakePlatform(std::nullopt)),
+      ElementsAre(InstallRecord{dcs, std::nullopt, "registry DCS World"}));
+  EXPECT_THAT(DcsInstalls(Platform{}), IsEmpty());
+}
+
+}  // namespace
+}  // namespace stickwise

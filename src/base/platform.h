@@ -1,0 +1,126 @@
+// What the file and installation commands need from the operating system:
+// a read-only registry, path spelling, and a handful of file-system calls.
+// Each operating system has one implementation file (platform_linux.cpp);
+// tests use real temporary folders and a fake Registry.
+//
+// Failure messages are the system's own description of the failure (for
+// example "No such file or directory"), with nothing added.
+//
+// Thread safety: every function may be called from any thread at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace stickwise {
+
+// ---- Registry ---------------------------------------------------------------
+
+enum class RegistryHive { kCurrentUser, kLocalMachine };
+
+// One registry key opened for reading; closed when destroyed. Names and
+// values are UTF-8.
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+
+  // The string value `name`; nullopt when it is missing, unreadable or not a
+  // string.
+  virtual std::optional<std::string> StringValue(
+      std::string_view name) const = 0;
+
+  // How many sub-keys the key has. Failure: the system's description.
+  virtual Result<int64_t> SubKeyCount() const = 0;
+
+  // The name of the sub-key at `index` in enumeration order.
+  // Failure: the system's description (also past the last sub-key).
+  virtual Result<std::string> SubKeyName(int64_t index) const = 0;
+
+  // Opens the sub-key `name` for reading. Failure: the system's description.
+  virtual Result<std::unique_ptr<RegistryKey>> OpenSubKey(
+      std::string_view name) const = 0;
+};
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+
+  // Opens `path` ("SOFTWARE\Eagle Dynamics\DCS World") under `hive` for
+  // reading. Failure: the system's description.
+  virtual Result<std::unique_ptr<RegistryKey>> Open(
+      RegistryHive hive, std::string_view path) const = 0;
+};
+
+// The operating system's registry; nullptr where there is none (Linux).
+std::unique_ptr<Registry> MakePlatformRegistry();
+
+// ---- Environment ------------------------------------------------------------
+
+// Reads one environment variable; nullopt when it is not set.
+std::optional<std::string> SystemGetenv(const char* name);
+
+// ---- Paths ------------------------------------------------------------------
+
+// The separator of the paths the program builds.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// True for every character that separates path parts here ("/" everywhere,
+// and "\" on Windows).
+constexpr bool IsPathSeparator(char c) {
+  return c == '/' || c == kPathSeparator;
+}
+
+// `folder`, the platform separator, then `name`; no separator is doubled
+// when `folder` already ends with one, and an empty `folder` gives `name`.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// ---- File system ------------------------------------------------------------
+
+enum class FileKind { kMissing, kFolder, kFile, kLink, kOther };
+
+// One entry of a folder listing. `name` holds the bytes the file system
+// gave, which need not be valid UTF-8. `kind` describes the entry itself:
+// a symbolic link is kLink whatever it points to.
+struct FolderEntry {
+  std::string name;
+  FileKind kind;
+};
+
+// Lists `path` in one pass, in the order the file system gives; "." and ".."
+// are left out. An entry whose kind cannot be learnt is left out.
+// Failure: the system's description (missing folder, not a folder, denied).
+Result<std::vector<FolderEntry>> ListFolder(const std::string& path);
+
+// What stands at `path`, following symbolic links; kMissing when its
+// metadata cannot be read (missing, dangling link, denied, embedded NUL).
+FileKind KindOf(const std::string& path);
+
+// True when anything stands at `path`, a dangling symbolic link included.
+bool EntryExists(const std::string& path);
+
+// The whole file. Failure: the system's description.
+Result<std::string> ReadWholeFile(const std::string& path);
+
+// Creates `path` and every missing folder above it; succeeds when the
+// folder is already there. Failure: the system's description.
+Status MakeFolders(const std::string& path);
+
+// Moves `from` to `to`, replacing what stands at `to` where the system
+// allows it. Failure: the system's description.
+Status RenameReplacing(const std::string& from, const std::string& to);
+
+// Writes `bytes` to `path` exactly, creating or truncating the file.
+// Failure: the system's description.
+Status WriteWholeFile(const std::string& path, std::string_view bytes);
+
+}  // namespace stickwise

@@ -1,0 +1,250 @@
+// POSIX implementation of the platform calls. Linux has no registry.
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "base/platform.h"
+
+namespace stickwise {
+namespace {
+
+// strerror_r comes in two flavours (GNU returns the text, XSI fills the
+// buffer); these overloads accept either.
+[[maybe_unused]] std::string PickErrorText(int rc, const char* buffer) {
+  return rc == 0 ? std::string(buffer) : std::string("Unknown error");
+}
+[[maybe_unused]] std::string PickErrorText(const char* text, const char*) {
+  return std::string(text);
+}
+
+std::string SystemErrorText(int error) {
+  char buffer[256] = {};
+  return PickErrorText(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+Error LastError() { return Error(SystemErrorText(errno)); }
+
+// A path handed to the system must not hold a NUL byte: the system would
+// stop reading at it and act on another path.
+bool HasNul(const std::string& path) {
+  return path.find('\0') != std::string::npos;
+}
+
+Error NulError() { return Error(SystemErrorText(EINVAL)); }
+
+class Directory {
+ public:
+  explicit Directory(DIR* dir) : dir_(dir) {}
+  ~Directory() {
+    if (dir_ != nullptr) closedir(dir_);
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now so that a failure of close (a late write error) is seen.
+  int Close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+FileKind KindFromMode(mode_t mode) {
+  if (S_ISDIR(mode)) return FileKind::kFolder;
+  if (S_ISREG(mode)) return FileKind::kFile;
+  if (S_ISLNK(mode)) return FileKind::kLink;
+  return FileKind::kOther;
+}
+
+}  // namespace
+
+std::unique_ptr<Registry> MakePlatformRegistry() { return nullptr; }
+
+std::optional<std::string> SystemGetenv(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string joined;
+  joined.reserve(folder.size() + 1 + name.size());
+  joined.append(folder);
+  if (!folder.empty() && !IsPathSeparator(folder.back())) {
+    joined.push_back(kPathSeparator);
+  }
+  joined.append(name);
+  return joined;
+}
+
+Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+  if (HasNul(path)) return NulError();
+  Directory dir(opendir(path.c_str()));
+  if (dir.get() == nullptr) return LastError();
+  std::vector<FolderEntry> entries;
+  std::string child;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return LastError();
+      break;
+    }
+    const char* name = entry->d_name;
+    if (name[0] == '.' &&
+        (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+      continue;
+    }
+    FileKind kind;
+    switch (entry->d_type) {
+      case DT_DIR:
+        kind = FileKind::kFolder;
+        break;
+      case DT_REG:
+        kind = FileKind::kFile;
+        break;
+      case DT_LNK:
+        kind = FileKind::kLink;
+        break;
+      case DT_UNKNOWN: {
+        // Some file systems leave the type out of the listing.
+        struct stat info;
+        if (fstatat(dirfd(dir.get()), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+          continue;
+        }
+        kind = KindFromMode(info.st_mode);
+        break;
+      }
+      default:
+        kind = FileKind::kOther;
+        break;
+    }
+    entries.push_back(FolderEntry{std::string(name), kind});
+  }
+  return entries;
+}
+
+FileKind KindOf(const std::string& path) {
+  struct stat info;
+  if (HasNul(path) || stat(path.c_str(), &info) != 0) return FileKind::kMissing;
+  return KindFromMode(info.st_mode);
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return !HasNul(path) && lstat(path.c_str(), &info) == 0;
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  if (HasNul(path)) return NulError();
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return LastError();
+  std::string bytes;
+  struct stat info;
+  if (fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size > 0) {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  }
+  // Read until the end even when the size was known: the file may have
+  // grown since, and some files report no size at all.
+  char chunk[65536];
+  for (;;) {
+    size_t room = bytes.capacity() - bytes.size();
+    ssize_t got;
+    int error = 0;
+    if (room > 0) {
+      size_t old_size = bytes.size();
+      bytes.resize(bytes.capacity());
+      got = ::read(fd.get(), bytes.data() + old_size, room);
+      error = errno;
+      bytes.resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
+    } else {
+      got = ::read(fd.get(), chunk, sizeof chunk);
+      error = errno;
+      if (got > 0) bytes.append(chunk, static_cast<size_t>(got));
+    }
+    if (got == 0) break;
+    if (got < 0) {
+      if (error == EINTR) continue;
+      return Error(SystemErrorText(error));
+    }
+  }
+  return bytes;
+}
+
+Status MakeFolders(const std::string& path) {
+  if (path.empty()) return Ok();
+  if (HasNul(path)) return NulError();
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return Ok();
+    return Error(SystemErrorText(EEXIST));
+  }
+  // Create the parent first, then this folder.
+  size_t end = path.size();
+  while (end > 0 && IsPathSeparator(path[end - 1])) --end;
+  size_t cut = end;
+  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  if (cut > 0) {
+    std::string parent = path.substr(0, cut);
+    while (parent.size() > 1 && IsPathSeparator(parent.back()))
+      parent.pop_back();
+    if (parent != path) {
+      Status made = MakeFolders(parent);
+      if (!made.ok()) return made;
+    }
+  }
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+  if (stat(path.c_str(), &info) != 0) return LastError();
+  if (!S_ISDIR(info.st_mode)) return Error(SystemErrorText(ENOTDIR));
+  return Ok();
+}
+
+Status RenameReplacing(const std::string& from, const std::string& to) {
+  if (HasNul(from) || HasNul(to)) return NulError();
+  if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+  return Ok();
+}
+
+Status WriteWholeFile(const std::string& path, std::string_view bytes) {
+  if (HasNul(path)) return NulError();
+  FileDescriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return LastError();
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+  if (fd.Close() != 0) return LastError();
+  return Ok();
+}
+
+}  // namespace stickwise

@@ -1,0 +1,66 @@
+#include "bridge/shell_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace stickwise {
+namespace {
+
+// A shell whose dialogs answer from a script, reached through the table.
+class FakeShell : public Shell {
+ public:
+  std::string Kind() const override { return "window"; }
+  bool HasNativeDialogs() const override { return true; }
+  Result<std::optional<std::string>> SaveDialog(
+      const SaveDialogOptions& options) override {
+    last_save = options;
+    return std::optional<std::string>("/saved/here.diff.lua");
+  }
+  Result<std::optional<std::string>> OpenDialog(
+      const OpenDialogOptions&) override {
+    return std::optional<std::string>();
+  }
+  Status OpenUrl(const std::string& url) override {
+    if (!IsOpenableUrl(url))
+      return Error(url + " is not a web, mailto or tel address");
+    opened = url;
+    return Ok();
+  }
+  Result<std::string> Download(const std::string& name,
+                               const std::string&) override {
+    return "/downloads/" + name;
+  }
+  SaveDialogOptions last_save;
+  std::string opened;
+};
+
+}  // namespace
+TEST(ShellCommandsTest, CommandsReachTheShell) {
+  FakeShell shell;
+  CommandTable table;
+  RegisterShellCommands(table, shell);
+  EXPECT_EQ(table.Invoke("shell.info", {})->dump(),
+            R"({"kind":"window","nativeDialogs":true})");
+  Json save = {{"title", "Save profile"},
+               {"defaultPath", "/x/Stick.diff.lua"},
+               {"filters", {{{"name", "Profiles"}, {"extensions", {"lua"}}}}}};
+  EXPECT_EQ(table.Invoke("shell.save_dialog", save)->dump(),
+            R"("/saved/here.diff.lua")");
+  EXPECT_EQ(shell.last_save.default_path, "/x/Stick.diff.lua");
+  ASSERT_EQ(shell.last_save.filters.size(), 1u);
+  EXPECT_EQ(shell.last_save.filters[0].extensions[0], "lua");
+  EXPECT_EQ(table.Invoke("shell.open_dialog", {{"title", "Pick"}})->dump(),
+            "null");
+  EXPECT_EQ(table.Invoke("shell.open_url", {{"url", "tel:1"}})->dump(), "null");
+  EXPECT_EQ(table.Invoke("shell.open_url", {{"url", "file:///x"}}).error(),
+            "file:///x is not a web, mailto or tel address");
+  EXPECT_EQ(
+      table
+          .Invoke("shell.download", {{"fileName", "a.lua"}, {"contents", "x"}})
+          ->dump(),
+      R"("/downloads/a.lua")");
+}
+
+}  // namespace stickwise

@@ -1,0 +1,323 @@
+// The command line: the desktop window (default), browser mode (`serve`),
+// and scriptable subcommands that print JSON over the same core.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/install_files.h"
+#include "base/settings_store.h"
+#include "base/shell.h"
+#include "bridge/app_commands.h"
+#include "bridge/controller_commands.h"
+#include "bridge/dispatch.h"
+#include "bridge/native_commands.h"
+#include "bridge/save_commands.h"
+#include "bridge/shell_commands.h"
+#include "cli/catalogue_cli.h"
+#include "cli/commands_cli.h"
+#include "cli/demo_install.h"
+#include "cli/profile_cli.h"
+#include "cli/transfer_cli.h"
+#include "controllers/hid.h"
+#include "data/saved_games.h"
+#include "data/settings_records.h"
+#include "data/settings_recovery.h"
+#include "shells/browser_shell.h"
+#include "views/app.h"
+
+#ifdef STICKWISE_HAVE_GTK
+#include "shells/gtk_shell.h"
+#endif
+#ifdef STICKWISE_HAVE_HTTP
+#include "shells/http_server.h"
+#endif
+
+namespace stickwise {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: stickwise [--data-dir DIR] [--script-dialogs FILE] "
+    "[--saved-games DIR] [--demo-controller] [--demo]\n"
+    "       stickwise serve [--port N] [--no-browser] [--data-dir DIR] "
+    "[--script-dialogs FILE] [--saved-games DIR] [--demo-controller]\n"
+    "             [--demo]\n"
+    "       stickwise invoke NAME [JSON-ARGUMENTS]\n"
+    "       stickwise catalogue FOLDER...\n"
+    "       stickwise commands FOLDER... --module ID [--seat ID]\n"
+    "       stickwise profile read FILE | write | roundtrip FILE\n"
+    "       stickwise transfer --profile FILE FOLDER... --module ID "
+    "[--seat ID] [--apply]\n"
+    "\n"
+    "With no subcommand Stickwise opens its window; `serve` shows the same\n"
+    "program in your browser. `invoke` runs one bridge command and prints\n"
+    "its JSON answer. `catalogue` lists the aircraft and seats found in\n"
+    "installation folders, `commands` prints one seat's command list with\n"
+    "its profile keys, `profile` reads and writes .diff.lua profiles.\n";
+
+// Options shared by the window and browser mode.
+struct Options {
+  std::optional<std::string> data_dir;
+  std::optional<std::string> script_dialogs;
+  // The Saved Games folder to use when no installation names one.
+  std::optional<std::string> saved_games;
+  std::optional<int> port;
+  bool open_browser = true;
+  bool smoke_test = false;
+  // Plugs a simulated X-56 stick and throttle in beside the real controllers.
+  bool demo_controller = false;
+  // Opens the demo installation that ships with the program.
+  bool demo = false;
+  std::optional<std::string> demo_path;
+  std::vector<std::string> rest;
+};
+
+// Parses the options of the window and serve; answers a message on bad input.
+Result<Options> ParseOptions(const std::vector<std::string>& args) {
+  Options options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](const char* what) -> Result<std::string> {
+      if (i + 1 >= args.size()) return Error(arg + " needs " + what);
+      return args[++i];
+    };
+    if (arg == "--data-dir") {
+      auto v = value("a folder");
+      if (!v) return Error(v.error());
+      options.data_dir = *v;
+    } else if (arg == "--script-dialogs") {
+      auto v = value("a file");
+      if (!v) return Error(v.error());
+      options.script_dialogs = *v;
+    } else if (arg == "--saved-games") {
+      auto v = value("a folder");
+      if (!v) return Error(v.error());
+      options.saved_games = *v;
+    } else if (arg == "--port") {
+      auto v = value("a port number");
+      if (!v) return Error(v.error());
+      char* end = nullptr;
+      long port = std::strtol(v->c_str(), &end, 10);
+      if (v->empty() || *end != '\0' || port < 1 || port > 65535) {
+        return Error("--port needs a port number from 1 to 65535, not " + *v);
+      }
+      options.port = static_cast<int>(port);
+    } else if (arg == "--no-browser") {
+      options.open_browser = false;
+    } else if (arg == "--smoke-test") {
+      options.smoke_test = true;
+    } else if (arg == "--demo-controller") {
+      options.demo_controller = true;
+    } else if (arg == "--demo") {
+      options.demo = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      return Error("unknown option " + arg);
+    } else {
+      options.rest.push_back(arg);
+    }
+  }
+  return options;
+}
+
+// --demo: the demo installation with the simulated X-56 and a data folder
+// of its own (unless --data-dir names one).
+Status PrepareDemo(Options& options) {
+  if (!options.demo) return Ok();
+  options.demo_path =
+      FindDemoInstallation(ExecutableDir(), STICKWISE_SOURCE_DIR);
+  if (!options.demo_path) {
+    return Error(
+        "the demo installation is missing: it belongs in a folder "
+        "named demo beside the program");
+  }
+  options.demo_controller = true;
+  if (!options.data_dir) options.data_dir = DemoDataDir(DefaultDataDir());
+  return Ok();
+}
+
+// A damaged settings database is moved aside; the warning is shown once.
+OpenedSettings OpenSettings(const Options& options) {
+  std::string dir = options.data_dir ? *options.data_dir : DefaultDataDir();
+  OpenedSettings opened =
+      OpenSettingsWithRecovery(SettingsFileIn(dir), NowMillis());
+  if (opened.warning) std::cerr << "stickwise: " << *opened.warning << "\n";
+  return opened;
+}
+
+void RegisterCoreCommands(CommandTable& table, App& app,
+                          const Platform& platform,
+                          ControllerAccess& controllers,
+                          const SavedGamesLocator& saved_games,
+                          std::optional<std::string> settings_warning) {
+  RegisterFileCommands(table, platform);
+  RegisterSaveCommands(table, app.settings(), saved_games,
+                       std::move(settings_warning));
+  controllers.RegisterCommands(table, app.settings());
+  RegisterAppCommands(table, app);
+}
+
+// What the window and browser mode share: the settings, the application
+// core with the Saved Games lookups, the controllers and the bridge
+// commands; with --demo, the demo is opened. The App comes after what its
+// background jobs use, so it is destroyed (and its jobs joined) first.
+struct [[maybe_unused]] Session {
+  explicit Session(const Options& options)
+      : opened(OpenSettings(options)),
+        platform(SystemPlatform()),
+        saved_games(platform, options.saved_games),
+        controllers(options.demo_controller),
+        app(*opened.store) {
+    RegisterCoreCommands(table, app, platform, controllers, saved_games,
+                         std::move(opened.warning));
+    app.SetSavedGamesLocator(&saved_games);
+    if (options.demo_path) app.OpenDemo(*options.demo_path);
+  }
+  OpenedSettings opened;
+  Platform platform;
+  SavedGamesLocator saved_games;
+  ControllerAccess controllers;
+  CommandTable table;
+  App app;
+};
+
+int Fail(const std::string& message) {
+  std::cerr << "stickwise: " << message << "\n";
+  return 2;
+}
+
+int RunInvoke(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) {
+    return Fail("invoke needs a command name and, optionally, JSON arguments");
+  }
+  Json call_args = Json::object();
+  if (args.size() == 2) {
+    call_args = Json::parse(args[1], nullptr, /*allow_exceptions=*/false);
+    if (call_args.is_discarded()) {
+      return Fail("the arguments of " + args[0] + " are not valid JSON");
+    }
+  }
+  MemorySettingsStore settings;
+  App app(settings);
+  ControllerAccess controllers(/*demo_controller=*/false);
+  CommandTable table;
+  Platform platform = SystemPlatform();
+  SavedGamesLocator saved_games(platform, std::nullopt);
+  RegisterCoreCommands(table, app, platform, controllers, saved_games,
+                       std::nullopt);
+  BrowserShell shell(nullptr);
+  RegisterShellCommands(table, shell);
+  Result<Json> result = table.Invoke(args[0], call_args);
+  if (!result) return Fail(result.error());
+  std::cout << result->dump(-1, ' ', false, Json::error_handler_t::replace)
+            << "\n";
+  return 0;
+}
+
+// Hands this run over to `program`, which sits beside this executable, with
+// the same arguments. Answers only when that fails (after saying why) or
+// when `program` is missing, so the caller can explain.
+int ExecSibling(const char* program, int argc, char** argv) {
+  std::string dir = ExecutableDir();
+  std::filesystem::path sibling = std::filesystem::path(dir) / program;
+  if (dir.empty() || ::access(sibling.c_str(), X_OK) != 0) return -1;
+  std::vector<char*> sibling_argv(argv, argv + argc);
+  sibling_argv[0] = const_cast<char*>(sibling.c_str());
+  sibling_argv.push_back(nullptr);
+  ::execv(sibling.c_str(), sibling_argv.data());
+  std::cerr << "stickwise: cannot start " << sibling.string() << ": "
+            << std::strerror(errno) << "\n";
+  return 1;
+}
+
+#ifndef STICKWISE_HAVE_HTTP
+// The HTTP server lives in a sibling program so that this one never loads
+// it (nor the TLS library it brings along) for the other subcommands.
+int RunServeCommand(int argc, char** argv, const std::vector<std::string>&) {
+  if (ExecSibling("stickwise-serve", argc, argv) >= 0) return 1;
+  return Fail(
+      "this build has no browser mode: stickwise-serve is missing "
+      "beside the program");
+}
+#else
+int RunServeCommand(int, char**, const std::vector<std::string>& args) {
+  auto options = ParseOptions(args);
+  if (!options) return Fail(options.error());
+  if (!options->rest.empty()) return Fail("unexpected " + options->rest[0]);
+  if (Status demo = PrepareDemo(*options); !demo) return Fail(demo.error());
+  std::unique_ptr<ScriptedDialogs> scripted;
+  if (options->script_dialogs) {
+    auto loaded = ScriptedDialogs::Load(*options->script_dialogs);
+    if (!loaded) return Fail(loaded.error());
+    scripted = std::move(loaded).value();
+  }
+  Session session(*options);
+  BrowserShell shell(std::move(scripted));
+  RegisterShellCommands(session.table, shell);
+  ServeOptions serve;
+  serve.port = options->port.value_or(0);
+  serve.open_browser = options->open_browser;
+  return RunServe(session.table, serve, std::cout, std::cerr);
+}
+#endif
+
+int RunWindowCommand(int argc, char** argv,
+                     const std::vector<std::string>& args) {
+  auto options = ParseOptions(args);
+  if (!options) return Fail(options.error());
+  if (!options->rest.empty()) {
+    return Fail("unknown subcommand " + options->rest[0] + "\n" + kUsage);
+  }
+  if (Status demo = PrepareDemo(*options); !demo) return Fail(demo.error());
+#ifdef STICKWISE_HAVE_GTK
+  Session session(*options);
+  WindowOptions window;
+  window.script_dialogs_file = options->script_dialogs;
+  window.smoke_test = options->smoke_test;
+  window.on_closed = [&session] { session.app.Close(); };
+  return RunDesktopWindow(argc, argv, session.table, window);
+#else
+  // The window lives in a sibling program so that this one never loads GTK.
+  (void)options;
+  if (ExecSibling("stickwise-window", argc, argv) >= 0) return 1;
+  std::cerr << "stickwise: this build has no desktop window. Run `stickwise "
+               "serve` to use Stickwise in your browser.\n";
+  return 1;
+#endif
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::cout << "stickwise " << STICKWISE_VERSION << "\n";
+    return 0;
+  }
+  std::string command = args.empty() ? "" : args[0];
+  std::vector<std::string> rest =
+      args.empty() ? args
+                   : std::vector<std::string>(args.begin() + 1, args.end());
+  if (command == "serve") return RunServeCommand(argc, argv, rest);
+  if (command == "invoke") return RunInvoke(rest);
+  if (command == "catalogue") return CatalogueCli(rest, std::cout, std::cerr);
+  if (command == "commands") return CommandsCli(rest, std::cout, std::cerr);
+  if (command == "transfer") return TransferCli(rest, std::cout, std::cerr);
+  if (command == "profile") {
+    return ProfileCli(rest, std::cin, std::cout, std::cerr);
+  }
+  return RunWindowCommand(argc, argv, args);
+}
+
+}  // namespace
+}  // namespace stickwise
+
+int main(int argc, char** argv) { return stickwise::Main(argc, argv); }

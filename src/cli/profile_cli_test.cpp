@@ -1,0 +1,125 @@
+#include "cli/profile_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+
+namespace stickwise {
+namespace {
+
+const std::string kForceStick =
+    std::string(STICKWISE_FIXTURES) +
+    "/profiles/Force Stick "
+    "{0F1E2D3C-0000-1111-2222-333344445556}.diff.lua";
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CliRun Profile(std::vector<std::string> args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  int code = ProfileCli(args, in, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(ProfileCliTest, ReadPrintsTheProfileWithTheDeviceNameOfTheFile) {
+  CliRun run = Profile({"read", kForceStick});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  Json json = Json::parse(run.out);
+  EXPECT_EQ(json["deviceName"], "Force Stick");
+  EXPECT_EQ(json["entries"].size(), 2u);
+  EXPECT_EQ(json["entries"][0]["key"], "d3001pnilu3002cd17vd1vpnilvu0");
+  EXPECT_EQ(json["otherBlocks"][0]["name"], "ffDiffs");
+}
+
+TEST(ProfileCliTest, RoundtripAndReadThenWriteGiveTheFileBack) {
+  std::string original = ReadWhole(kForceStick);
+  ASSERT_FALSE(original.empty());
+  CliRun roundtrip = Profile({"roundtrip", kForceStick});
+  ASSERT_EQ(roundtrip.code, 0) << roundtrip.err;
+  EXPECT_EQ(roundtrip.out, original);
+
+  CliRun read = Profile({"read", kForceStick});
+  CliRun write = Profile({"write"}, read.out);
+  ASSERT_EQ(write.code, 0) << write.err;
+  EXPECT_EQ(write.out, original);
+}
+
+TEST(ProfileCliTest, WriteTakesAProfileObject) {
+  CliRun run = Profile({"write"}, R"({"entries": [
+      {"key": "d1", "name": "Fire", "added": [{"key": "JOY_BTN1"}]}]})");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "local diff = {\n\t[\"keyDiffs\"] = {\n\t\t[\"d1\"] = {\n"
+            "\t\t\t[\"added\"] = {\n\t\t\t\t[1] = {\n"
+            "\t\t\t\t\t[\"key\"] = \"JOY_BTN1\",\n\t\t\t\t},\n\t\t\t},\n"
+            "\t\t\t[\"name\"] = \"Fire\",\n\t\t},\n\t},\n}\nreturn diff");
+}
+
+TEST(ProfileCliTest, BadInputExitsWithOneMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {{},
+       "",
+       "stickwise profile: usage: stickwise profile read FILE | write < JSON "
+       "| roundtrip FILE\n"},
+      {{"print"},
+       "",
+       "stickwise profile: unknown subcommand print (use read FILE, write or "
+       "roundtrip FILE)\n"},
+      {{"read"}, "", "stickwise profile: read needs one FILE\n"},
+      {{"roundtrip", "a", "b"},
+       "",
+       "stickwise profile: roundtrip needs one FILE\n"},
+      {{"write", "x"}, "", "stickwise profile: write takes no arguments\n"},
+      {{"read", "/nonexistent/Stick.diff.lua"},
+       "",
+       "stickwise profile: cannot read /nonexistent/Stick.diff.lua: No such "
+       "file or directory\n"},
+      {{"read", STICKWISE_FIXTURES},
+       "",
+       "stickwise profile: cannot read " STICKWISE_FIXTURES
+       ": it is a folder\n"},
+      {{"write"},
+       "{\"entries\": [",
+       "stickwise profile: the input is not valid JSON: parse error at line 1, "
+       "column 14: syntax error while parsing value - unexpected end of "
+       "input; expected '[', '{', or a literal\n"},
+      {{"write"},
+       "[]",
+       "stickwise profile: profile must be an object, not an array\n"},
+      {{"write"},
+       R"({"entries": [{"key": "d1", "added": [{"key": 1}]}]})",
+       "stickwise profile: entries[0].added[0].key must be a string, not a "
+       "number\n"},
+  };
+  for (const Case& c : cases) {
+    CliRun run = Profile(c.args, c.input);
+    EXPECT_EQ(run.code, 2) << c.message;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(run.err, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace stickwise

@@ -1,0 +1,148 @@
+// The axis identification dialog ("Identify your axes"): walks the axis
+// controls of a layout one at a time, asks the user to move each, and
+// catches which of the device's axes moved. The result, control id to axis
+// index, is kept in the settings store as the AxisMap.
+//
+// A device's axes are its decoded axis fields in descriptor order (each
+// name once, at its first field); an axis's index is its position in that
+// list. Its buttons are its button fields in descriptor order (hat
+// directions are not buttons here).
+//
+// Each sample (the page asks every 60 ms) looks at the device's current
+// axes: the first sample of a step becomes the reference; after it, the
+// axis not yet taken by an earlier control of this run that departs furthest
+// from the reference, by more than 0.35, is caught (on a tie the lower
+// index). "That one" records the caught axis for the step's control, "Skip"
+// goes on without recording, "Retry" lets go of the caught axis and keeps
+// the reference. After the last step, "Save" stores the run as the layout's
+// AxisMap entry (replacing it whole) and "Start over" deletes that entry and
+// begins again.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "controllers/device_catalogue.h"
+#include "controllers/report_descriptor.h"
+
+namespace stickwise {
+
+class InputMonitor;
+class SettingsStore;
+
+inline constexpr char kAxisMapKey[] = "stickwise.axisMap.v1";
+inline constexpr double kIdentifyCatchThreshold = 0.35;
+
+// The whole AxisMap: layout id to {control id: axis index}. A missing,
+// unreadable or malformed value reads as an empty object.
+Json LoadAxisMap(SettingsStore& store);
+
+// Replaces the layout's entry whole with `entry`. Answers whether the store
+// took the write (callers ignore a failure).
+bool SaveAxisMapEntry(SettingsStore& store, std::string_view layout_id,
+                      const Json& entry);
+
+// Deletes the layout's entry.
+bool RemoveAxisMapEntry(SettingsStore& store, std::string_view layout_id);
+
+// What one sample shows of the device.
+struct AxisSample {
+  std::vector<double> axes;
+  std::vector<bool> buttons;  // pressed, in button order
+};
+
+// The device's sample from its parsed descriptor and current state: axes
+// with no value in the state read 0. Empty axes when the state has none
+// yet (no report read).
+AxisSample SampleFromState(std::span<const ReportPlan> plans,
+                           const ControlState& state);
+
+// The walk itself, without I/O.
+class AxisWalk {
+ public:
+  // `controls`: the layout's axis controls in table order.
+  AxisWalk(std::string layout_id, std::vector<DeviceControl> controls);
+
+  // One 60 ms sample; nullopt when the device is not seen at all.
+  void Sample(const std::optional<AxisSample>& sample);
+
+  bool CanAccept() const { return !done() && caught_.has_value(); }
+  // "That one": records the caught axis and goes to the next step. Does
+  // nothing without a caught axis.
+  void Accept();
+  void Skip();
+  // Lets go of the caught axis, keeping the reference sample.
+  void Retry();
+  // Back to the first control with an empty result.
+  void StartOver();
+
+  bool done() const { return step_ >= controls_.size(); }
+  const std::string& layout_id() const { return layout_id_; }
+  // Control id to axis index, in table order of the controls.
+  Json Result() const;
+
+  // {layoutId, step, total, done, control: {id, label} | null, prompt,
+  //  progress, note, axes: [{index, value, text, caught, taken}],
+  //  buttons: [{number, pressed}], visible, canAccept, canRetry, summary}.
+  // Texts not shown at the moment are null.
+  Json ToJson() const;
+
+ private:
+  void NextStep();
+  bool Taken(size_t index) const;
+
+  std::string layout_id_;
+  std::vector<DeviceControl> controls_;
+  size_t step_ = 0;
+  std::map<std::string, size_t> result_;  // control id to axis index
+  std::optional<size_t> caught_;
+  std::optional<std::vector<double>> reference_;
+  std::optional<AxisSample> shown_;  // nullopt: no controller seen
+};
+
+// The dialog's view model over the live input monitor and the settings
+// store. Thread safety: every method may be called from any thread; calls
+// run one at a time.
+class AxisIdentifyDialog {
+ public:
+  // Both must outlive the dialog.
+  AxisIdentifyDialog(InputMonitor& monitor, SettingsStore& store);
+
+  // Opens the dialog for the layout (running an opening pass of the monitor
+  // so its device is read). Failure: "unknown layout <id>".
+  Result<Json> Open(std::string_view layout_id);
+  // One sample of the layout's device. Answers State.
+  Json Poll();
+  Json Accept();
+  Json Skip();
+  Json Retry();
+  // Stores the result and closes the dialog (only once every step is done).
+  Json Save();
+  // Deletes the layout's entry and restarts the walk (only once every step
+  // is done).
+  Json StartOver();
+  // Closes without saving.
+  Json Close();
+
+  // {open: false} when closed, else {open: true, ...the walk}.
+  Json State() const;
+
+ private:
+  template <class F>
+  Json Apply(F&& change);
+  Json StateLocked() const;
+
+  InputMonitor& monitor_;
+  SettingsStore& store_;
+  mutable std::mutex mutex_;
+  std::optional<AxisWalk> walk_;
+};
+
+}  // namespace stickwise

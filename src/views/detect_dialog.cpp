@@ -1,0 +1,287 @@
+#include "views/detect_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "base/constants.h"
+#include "controllers/device_catalogue.h"
+#include "controllers/hid.h"
+#include "controllers/input_monitor.h"
+
+namespace stickwise {
+namespace {
+
+std::string Hex4(uint16_t value) {
+  char text[5];
+  std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(value));
+  return text;
+}
+
+std::optional<std::string> UsbId(const DetectedDevice& device) {
+  if (!device.vendor_id || !device.product_id) return std::nullopt;
+  return *device.vendor_id + ":" + *device.product_id;
+}
+
+Json OptionalJson(const std::optional<std::string>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+DetectedDevice DetectedFromHid(const HidDeviceInfo& info) {
+  DetectedDevice device;
+  device.name = info.product.empty() ? kUnnamedHidDevice : info.product;
+  device.vendor_id = Hex4(info.vendor_id);
+  device.product_id = Hex4(info.product_id);
+  device.source = "hid";
+  device.layout_id = LayoutIdForProductName(info.product);
+  return device;
+}
+
+std::string DetectedDeviceKey(const DetectedDevice& device) {
+  if (std::optional<std::string> id = UsbId(device)) return *id;
+  return NormalisedProductName(device.name);
+}
+
+std::vector<DetectedDevice> UniqueDevices(std::vector<DetectedDevice> rows) {
+  std::set<std::string, std::less<>> seen;
+  std::vector<DetectedDevice> unique;
+  for (DetectedDevice& row : rows) {
+    if (seen.insert(DetectedDeviceKey(row)).second) {
+      unique.push_back(std::move(row));
+    }
+  }
+  return unique;
+}
+
+std::optional<std::vector<DetectedDevice>> MergeFreshRows(
+    const std::vector<DetectedDevice>& shown,
+    std::vector<DetectedDevice> fresh) {
+  fresh.insert(fresh.end(), shown.begin(), shown.end());
+  std::vector<DetectedDevice> merged = UniqueDevices(std::move(fresh));
+  if (merged.size() == shown.size() &&
+      std::equal(merged.begin(), merged.end(), shown.begin(),
+                 [](const DetectedDevice& a, const DetectedDevice& b) {
+                   return a.name == b.name && a.active == b.active;
+                 })) {
+    return std::nullopt;
+  }
+  return merged;
+}
+
+std::string DetectedDeviceDetail(const DetectedDevice& device) {
+  std::string detail =
+      device.layout_id ? "diagram available" : "not supported yet";
+  if (std::optional<std::string> id = UsbId(device)) detail += " · " + *id;
+  return detail;
+}
+
+Json ToJson(const DetectedDevice& device) {
+  Json json = Json::object();
+  json["name"] = device.name;
+  json["vendorId"] = OptionalJson(device.vendor_id);
+  json["productId"] = OptionalJson(device.product_id);
+  json["source"] = device.source;
+  json["layoutId"] = OptionalJson(device.layout_id);
+  json["active"] = device.active;
+  json["key"] = DetectedDeviceKey(device);
+  json["detail"] = DetectedDeviceDetail(device);
+  return json;
+}
+
+std::string EncodeUriComponent(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved =
+        (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        (byte >= '0' && byte <= '9') ||
+        std::string_view("-_.!~*'()").find(c) != std::string_view::npos;
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string DeviceRequestMailto(const DetectedDevice& device,
+                                std::string_view address) {
+  const std::optional<std::string> id = UsbId(device);
+  const std::string subject = "Stickwise device request: " + device.name;
+  const std::string body =
+      "Please add support for this controller:\n"
+      "\n"
+      "Device: " +
+      device.name + "\n" + "USB id: " + (id ? *id : "not reported") + "\n" +
+      (device.source == "gamepad" ? "Seen via: gamepad detection"
+                                  : "Seen via: browser device list") +
+      "\n"
+      "\n"
+      "(A photo of the device, and a diagram or the manual page naming its "
+      "buttons,\n"
+      "helps a lot — attach one if you have it.)";
+  return "mailto:" + std::string(address) +
+         "?subject=" + EncodeUriComponent(subject) +
+         "&body=" + EncodeUriComponent(body);
+}
+
+Json UnsupportedDialogJson(const DetectedDevice& device) {
+  Json json = Json::object();
+  json["device"] = ToJson(device);
+  json["usbId"] = OptionalJson(UsbId(device));
+  json["requestLabel"] = "Request " + device.name;
+  json["mailto"] = DeviceRequestMailto(device, kSupportAddress);
+  json["supportAddress"] = std::string(kSupportAddress);
+  return json;
+}
+
+bool ActivityTracker::Sample(const std::string& key, const ControlState& state,
+                             int64_t now_ms) {
+  auto found = entries_.find(key);
+  auto same_axes = [](const ControlState& a, const ControlState& b) {
+    return a.axes.size() == b.axes.size() &&
+           std::equal(
+               a.axes.begin(), a.axes.end(), b.axes.begin(),
+               [](const auto& x, const auto& y) { return x.first == y.first; });
+  };
+  if (found == entries_.end() || !same_axes(found->second.last, state)) {
+    entries_.insert_or_assign(key, Entry{state, std::nullopt});
+    return false;
+  }
+  Entry& entry = found->second;
+  std::vector<std::string> before = entry.last.buttons;
+  std::vector<std::string> after = state.buttons;
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  bool changed = before != after;
+  for (size_t i = 0; i < state.axes.size() && !changed; ++i) {
+    changed = DepartsBy(state.axes[i].second, entry.last.axes[i].second,
+                        kDetectAxisThreshold);
+  }
+  if (changed) entry.changed_ms = now_ms;
+  entry.last = state;
+  return entry.changed_ms && now_ms - *entry.changed_ms < kDetectActiveWindowMs;
+}
+
+DetectDialog::DetectDialog(Hid& hid, const InputMonitor& monitor,
+                           const MonitorClock& clock)
+    : hid_(hid), monitor_(monitor), clock_(clock) {}
+
+DetectDialog::~DetectDialog() {
+  std::lock_guard lock(mutex_);
+  CloseOwnDevicesLocked();
+}
+
+Json DetectDialog::Open() {
+  {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    rows_.clear();
+  }
+  return Refresh();
+}
+
+std::optional<ControlState> DetectDialog::SampleDevice(
+    const std::string& path) {
+  if (std::optional<ControlState> owned = monitor_.StateOfPath(path)) {
+    // The monitor reads it; reading it here too would steal its reports.
+    own_.erase(path);
+    return owned;
+  }
+  auto watched = own_.find(path);
+  if (watched == own_.end()) {
+    if (!hid_.Open(path)) return std::nullopt;
+    Watched fresh;
+    if (Result<std::vector<uint8_t>> descriptor = hid_.Descriptor(path)) {
+      fresh.plans = ParseReportDescriptor(*descriptor);
+    }
+    watched = own_.emplace(path, std::move(fresh)).first;
+  }
+  Result<std::optional<std::vector<uint8_t>>> read = hid_.Read(path);
+  if (!read) {
+    (void)hid_.Close(path);
+    own_.erase(watched);
+    return std::nullopt;
+  }
+  if (read->has_value() && HasDecodableFields(watched->second.plans)) {
+    watched->second.state = DecodeRawReport(watched->second.plans, **read);
+  }
+  return watched->second.state;
+}
+
+Json DetectDialog::Refresh() {
+  std::lock_guard lock(mutex_);
+  if (!open_) return StateLocked();
+  Result<std::vector<HidDeviceInfo>> listed = hid_.List();
+  if (!listed) return StateLocked();
+  const int64_t now = clock_.NowMs();
+  std::vector<DetectedDevice> fresh;
+  std::map<std::string, size_t> row_of_key;
+  for (const HidDeviceInfo& info : *listed) {
+    DetectedDevice row = DetectedFromHid(info);
+    std::optional<ControlState> state = SampleDevice(info.path);
+    row.active = state && activity_.Sample(info.path, *state, now);
+    // One device may list several collections; it is active when any is.
+    auto [at, added] = row_of_key.emplace(DetectedDeviceKey(row), fresh.size());
+    if (added) {
+      fresh.push_back(std::move(row));
+    } else if (row.active) {
+      fresh[at->second].active = true;
+    }
+  }
+  if (auto merged = MergeFreshRows(rows_, std::move(fresh))) {
+    rows_ = std::move(*merged);
+  }
+  return StateLocked();
+}
+
+void DetectDialog::CloseOwnDevicesLocked() {
+  for (const auto& [path, watched] : own_) {
+    if (!monitor_.StateOfPath(path)) (void)hid_.Close(path);
+  }
+  own_.clear();
+}
+
+Json DetectDialog::Close() {
+  std::lock_guard lock(mutex_);
+  open_ = false;
+  rows_.clear();
+  CloseOwnDevicesLocked();
+  return StateLocked();
+}
+
+std::optional<DetectedDevice> DetectDialog::Choose(size_t index) {
+  std::lock_guard lock(mutex_);
+  if (!open_ || index >= rows_.size()) return std::nullopt;
+  DetectedDevice chosen = rows_[index];
+  open_ = false;
+  rows_.clear();
+  CloseOwnDevicesLocked();
+  return chosen;
+}
+
+Json DetectDialog::State() const {
+  std::lock_guard lock(mutex_);
+  return StateLocked();
+}
+
+Json DetectDialog::StateLocked() const {
+  Json rows = Json::array();
+  for (const DetectedDevice& row : rows_) rows.push_back(ToJson(row));
+  Json state = Json::object();
+  state["open"] = open_;
+  state["rows"] = std::move(rows);
+  state["pickFromSystemList"] = false;
+  return state;
+}
+
+}  // namespace stickwise

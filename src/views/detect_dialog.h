@@ -1,0 +1,166 @@
+// The detect dialog ("Detect your controllers") and the unsupported-device
+// dialog: which controller does the user want to bind, and what to do when
+// it has no diagram.
+//
+// The rows come from the native HID list (every joystick and game pad,
+// supported or not), one per device, with `source` "hid". A row is `active`
+// while the device's input changed less than 700 ms ago: a button or hat
+// direction changed, or an axis moved by more than 0.08. To see that, the
+// dialog reads the devices itself while it is shown: the ones the live input
+// monitor holds open are watched through the monitor, every other listed
+// device is opened by the dialog, and those are closed again when the dialog
+// closes (unless the monitor has taken one over meanwhile).
+//
+// The page calls Refresh every 120 ms while the dialog is shown. Rows seen
+// once stay listed until the dialog closes; a refresh that changes no row's
+// name or activity leaves the list as it was.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "controllers/report_descriptor.h"
+
+namespace stickwise {
+
+class Hid;
+class InputMonitor;
+class MonitorClock;
+struct HidDeviceInfo;
+
+inline constexpr int64_t kDetectActiveWindowMs = 700;
+inline constexpr double kDetectAxisThreshold = 0.08;
+inline constexpr char kUnnamedHidDevice[] = "Unnamed HID device";
+
+// One row of the detect dialog.
+struct DetectedDevice {
+  std::string name;
+  // Four lower-case hexadecimal digits each, or absent.
+  std::optional<std::string> vendor_id;
+  std::optional<std::string> product_id;
+  std::string source;  // "hid" (or "gamepad")
+  std::optional<std::string> layout_id;
+  bool active = false;
+
+  bool operator==(const DetectedDevice&) const = default;
+};
+
+// The row for one listed HID collection (not yet active).
+DetectedDevice DetectedFromHid(const HidDeviceInfo& info);
+
+// "<vendorId>:<productId>" when both are present, else the name lower-cased
+// without hyphens, underscores and white space.
+std::string DetectedDeviceKey(const DetectedDevice& device);
+
+// The rows with duplicate keys removed: the first of each key stays, in
+// order.
+std::vector<DetectedDevice> UniqueDevices(std::vector<DetectedDevice> rows);
+
+// The refresh rule: the fresh rows in front of the shown ones, made unique.
+// Answers nullopt when that gives as many rows as are shown, each with the
+// same name and activity (the list shown is then left as it is).
+std::optional<std::vector<DetectedDevice>> MergeFreshRows(
+    const std::vector<DetectedDevice>& shown,
+    std::vector<DetectedDevice> fresh);
+
+// The line under a row's name: "diagram available" or "not supported yet",
+// then " · <vendorId>:<productId>" when both ids are known.
+std::string DetectedDeviceDetail(const DetectedDevice& device);
+
+// {name, vendorId, productId, source, layoutId, active, key, detail}; absent
+// values are null.
+Json ToJson(const DetectedDevice& device);
+
+// JavaScript's encodeURIComponent over UTF-8 text: every byte except
+// A-Z a-z 0-9 - _ . ! ~ * ' ( ) as %XX (upper-case hex).
+std::string EncodeUriComponent(std::string_view text);
+
+// The mailto link of the unsupported-device dialog's "Request <name>"
+// button: to `address`, with the subject "Stickwise device request: <name>"
+// and a body naming the device, its USB id and where it was seen.
+std::string DeviceRequestMailto(const DetectedDevice& device,
+                                std::string_view address);
+
+// The unsupported-device dialog for `device`, to render:
+// {device, usbId ("0738:2221" or null), requestLabel ("Request <name>"),
+//  mailto, supportAddress}.
+Json UnsupportedDialogJson(const DetectedDevice& device);
+
+// Remembers, per device, the last input sample and when it last changed.
+// Pure logic; the caller supplies the decoded state and the time.
+class ActivityTracker {
+ public:
+  // Takes a new sample of the device known by `key` and answers whether it
+  // is active. The first sample, or one with a different set of axes,
+  // only becomes the reference: inactive.
+  bool Sample(const std::string& key, const ControlState& state,
+              int64_t now_ms);
+
+ private:
+  struct Entry {
+    ControlState last;
+    std::optional<int64_t> changed_ms;
+  };
+  std::map<std::string, Entry, std::less<>> entries_;
+};
+
+// The dialog's view model. Thread safety: every method may be called from
+// any thread; calls run one at a time.
+class DetectDialog {
+ public:
+  // All three must outlive the dialog.
+  DetectDialog(Hid& hid, const InputMonitor& monitor,
+               const MonitorClock& clock);
+  // Closes the devices it opened.
+  ~DetectDialog();
+  DetectDialog(const DetectDialog&) = delete;
+  DetectDialog& operator=(const DetectDialog&) = delete;
+
+  // Shows the dialog afresh (no rows), then refreshes once. Answers State.
+  Json Open();
+
+  // Lists the devices, samples their input and applies the refresh rule.
+  // Nothing happens while the dialog is closed. Answers State.
+  Json Refresh();
+
+  // Hides the dialog, forgets its rows and closes the devices it opened.
+  // Answers State.
+  Json Close();
+
+  // The row at `index`, and the dialog closes; nullopt (and nothing
+  // changes) when there is no such row.
+  std::optional<DetectedDevice> Choose(size_t index);
+
+  // {open, rows: [...], pickFromSystemList: false}.
+  Json State() const;
+
+ private:
+  struct Watched {
+    std::vector<ReportPlan> plans;  // empty: nothing to decode
+    ControlState state;
+  };
+
+  Json StateLocked() const;
+  void CloseOwnDevicesLocked();
+  // The device's current input, opening it first when needed; nullopt when
+  // it cannot be watched.
+  std::optional<ControlState> SampleDevice(const std::string& path);
+
+  Hid& hid_;
+  const InputMonitor& monitor_;
+  const MonitorClock& clock_;
+
+  mutable std::mutex mutex_;
+  bool open_ = false;
+  std::vector<DetectedDevice> rows_;
+  std::map<std::string, Watched, std::less<>> own_;  // path: opened by us
+  ActivityTracker activity_;  // by path, for the life of the dialog object
+};
+
+}  // namespace stickwise
