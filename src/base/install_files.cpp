@@ -352,16 +352,19 @@ Json ScanEntry::ToJson() const {
 
 Platform SystemPlatform() {
   static const std::unique_ptr<Registry> registry = MakePlatformRegistry();
-  return Platform{registry.get(),
-                  [](const char* name) { return SystemGetenv(name); }};
+  Platform platform;
+  platform.registry = registry.get();
+  platform.getenv = [](const char* name) { return SystemGetenv(name); };
+  AddPlatformDiscovery(platform);
+  return platform;
 }
 
 // ---- Commands ---------------------------------------------------------------
 
 std::vector<InstallRecord> DcsInstalls(const Platform& platform) {
   std::vector<InstallRecord> found;
-  if (platform.registry == nullptr) return found;
   for (const InstallKey& entry : kInstallKeys) {
+    if (platform.registry == nullptr) break;
     Result<std::unique_ptr<RegistryKey>> key =
         platform.registry->Open(entry.hive, entry.key);
     if (!key.ok() || *key == nullptr) continue;
@@ -370,6 +373,11 @@ std::vector<InstallRecord> DcsInstalls(const Platform& platform) {
     found.push_back(InstallRecord{*path,
                                   SavedGamesFolder(platform, entry.label),
                                   std::string("registry ") + entry.label});
+  }
+  if (platform.more_installs) {
+    for (InstallRecord& record : platform.more_installs()) {
+      found.push_back(std::move(record));
+    }
   }
   std::vector<InstallRecord> kept;
   for (InstallRecord& record : found) {

@@ -25,26 +25,38 @@
 
 namespace stickwise {
 
+// One installation found: in the registry, a Steam library or a Wine
+// prefix.
+struct InstallRecord {
+  std::string path;                        // as the registry stores it
+  std::optional<std::string> saved_games;  // absent: unknown or missing
+  std::string source;  // "registry DCS World", "steam <library>", ...
+  // {"path", "saved_games" (null when absent), "source"}
+  Json ToJson() const;
+  bool operator==(const InstallRecord&) const = default;
+};
+
 // The operating system behind the commands that read the registry and the
 // environment. Tests hand in a fake registry and a fake environment.
 struct Platform {
   const Registry* registry = nullptr;  // nullptr: no registry (not owned)
   std::function<std::optional<std::string>(const char*)> getenv;
+  // Installations found beside the registry's (Steam libraries and Wine
+  // prefixes on Linux), kept and merged by the same rules; none when empty.
+  std::function<std::vector<InstallRecord>()> more_installs;
+  // Where joystick_ids reads the simulator's device names; `registry` when
+  // nullptr (not owned).
+  const Registry* device_registry = nullptr;
 };
 
 // The real platform: the system registry (none on Linux) and the process
-// environment.
+// environment, with what AddPlatformDiscovery adds.
 Platform SystemPlatform();
 
-// One installation found in the registry.
-struct InstallRecord {
-  std::string path;                        // as the registry stores it
-  std::optional<std::string> saved_games;  // absent: unknown or missing
-  std::string source;                      // "registry DCS World", ...
-  // {"path", "saved_games" (null when absent), "source"}
-  Json ToJson() const;
-  bool operator==(const InstallRecord&) const = default;
-};
+// Fills in the per-platform discovery of `platform` (one implementation
+// file per operating system: discovery_linux.cpp looks in Steam libraries
+// and Wine prefixes).
+void AddPlatformDiscovery(Platform& platform);
 
 // One file listed by a folder walk.
 struct ScanEntry {
@@ -59,11 +71,12 @@ struct ScanEntry {
 };
 
 // The installations registered under the simulator's four registry entries
-// (current user before local machine, release before open beta), keeping
-// only folders that hold "Mods", with neighbouring duplicates (ignoring
-// ASCII case) merged. Saved Games is USERPROFILE\Saved Games\DCS (or
-// DCS.openbeta for the open beta), when that folder exists. Never fails:
-// without a registry the list is empty.
+// (current user before local machine, release before open beta), then those
+// of `platform.more_installs`, keeping only folders that hold "Mods", with
+// neighbouring duplicates (ignoring ASCII case) merged. Saved Games of a
+// registry entry is USERPROFILE\Saved Games\DCS (or DCS.openbeta for the
+// open beta), when that folder exists. Never fails: without a registry or
+// more installations the list is empty.
 std::vector<InstallRecord> DcsInstalls(const Platform& platform);
 
 struct WalkProgress {

@@ -340,11 +340,12 @@ class DcsInstallsTest : public ::testing::Test {
     registry_.At(hive, key).Set("Path", path);
   }
   Platform MakePlatform(std::optional<std::string> profile) {
-    return Platform{&registry_, [profile](const char* name) {
-                      return std::string_view(name) == "USERPROFILE"
-                                 ? profile
-                                 : std::nullopt;
-                    }};
+    Platform platform;
+    platform.registry = &registry_;
+    platform.getenv = [profile](const char* name) {
+      return std::string_view(name) == "USERPROFILE" ? profile : std::nullopt;
+    };
+    return platform;
   }
   std::string Profile() { return tmp_.Folder("Users/pilot"); }
 

@@ -55,7 +55,9 @@ void RegisterFileCommands(CommandTable& table, const Platform& platform) {
               if (!written.ok()) return Error(written.error());
               return Json(*written);
             });
-  RegisterInputFolderCommands(table, platform.registry);
+  RegisterInputFolderCommands(table, platform.device_registry != nullptr
+                                         ? platform.device_registry
+                                         : platform.registry);
 }
 
 void RegisterInputFolderCommands(CommandTable& table,

@@ -22,9 +22,10 @@ TEST(FileCommandsTest, AnswerJsonWithFieldsInOrder) {
   registry.At(RegistryHive::kCurrentUser, kRelease).Set("Path", dcs);
   tmp.Put("DCS World/Mods/a.lua", "text \xFF");
   CommandTable table;
-  RegisterFileCommands(table, Platform{&registry, [](const char*) {
-                                         return std::optional<std::string>();
-                                       }});
+  Platform platform;
+  platform.registry = &registry;
+  platform.getenv = [](const char*) { return std::optional<std::string>(); };
+  RegisterFileCommands(table, platform);
 
   Result<Json> installs = table.Invoke("dcs_installs", Json::object());
   ASSERT_TRUE(installs.ok()) << installs.error();
