@@ -379,6 +379,11 @@ std::optional<Bracketed> BracketedTarget(LineScan& s, std::string_view var) {
   return b;
 }
 
+// What a read of the table form records. With kGlobalsOnly the table
+// entries are skipped, but the rules still run, since they decide which
+// lines are left for the global rule.
+enum class TableRecords { kEntriesAndGlobals, kGlobalsOnly };
+
 struct TableReader {
   CommandSymbols symbols;
   NumberScope scope;
@@ -470,9 +475,7 @@ struct TableReader {
   std::vector<std::string> counter_vars;
 };
 
-// `globals_only`: skip recording table entries (the rules still run, since
-// they decide which lines are left for the global rule).
-CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
+CommandSymbols ParseTableForm(std::string_view raw_text, TableRecords records) {
   // Copied only when there are block comments to blank.
   std::string blanked;
   std::string_view text = raw_text;
@@ -482,7 +485,7 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
   }
   std::vector<std::string_view> lines = SplitLines(text);
   TableReader r;
-  r.globals_only = globals_only;
+  r.globals_only = records == TableRecords::kGlobalsOnly;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (line.find("function") != std::string_view::npos) {
@@ -560,7 +563,7 @@ CommandSymbols ParseTableForm(std::string_view raw_text, bool globals_only) {
         // simulator-wide command of that name.
         r.Record(r.table, entry->name,
                  Value{Digits(entry->digits), Provenance::kStated});
-      } else if (globals_only) {
+      } else if (r.globals_only) {
         continue;  // no global comes from another kind of entry
       } else if (auto value = r.scope.Evaluate(*head.value, r.symbols, &call);
                  value || call) {
@@ -635,7 +638,7 @@ CommandSymbols ParseCommandDefs(std::string_view text) {
       FormResetCounterRe().Contains(text)) {
     return ParseCounterResetForm(text);
   }
-  return ParseTableForm(text, /*globals_only=*/false);
+  return ParseTableForm(text, TableRecords::kEntriesAndGlobals);
 }
 
 SymbolMap<double> ParseCommandGlobals(std::string_view text) {
@@ -643,7 +646,7 @@ SymbolMap<double> ParseCommandGlobals(std::string_view text) {
       FormResetCounterRe().Contains(text)) {
     return {};
   }
-  return ParseTableForm(text, /*globals_only=*/true).globals;
+  return ParseTableForm(text, TableRecords::kGlobalsOnly).globals;
 }
 
 DeviceNumbers ParseDevices(std::string_view text) {
