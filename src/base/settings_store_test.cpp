@@ -3,33 +3,154 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "base/temp_dir.h"
 
 namespace stickwise {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("stickwise-settings-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+// ---- The contract every store keeps ----------------------------------------
+
+// Makes the store under test and owns what it needs.
+class MemoryStoreMaker {
+ public:
+  SettingsStore* store() { return &store_; }
+
+ private:
+  MemorySettingsStore store_;
 };
 
-// Both stores answer the same way; the SQLite one also across reopening.
-TEST_F(SettingsStoreTest, SetGetRemoveSurviveReopening) {
+class SqliteStoreMaker {
+ public:
+  SqliteStoreMaker() {
+    auto opened = SqliteSettingsStore::Open(SettingsFileIn(dir_.path()));
+    if (opened) {
+      store_ = std::move(*opened);
+    } else {
+      ADD_FAILURE() << opened.error();
+    }
+  }
+  SettingsStore* store() { return store_.get(); }
+
+ private:
+  TempDir dir_;  // outlives the store
+  std::unique_ptr<SqliteSettingsStore> store_;
+};
+
+template <class Maker>
+class SettingsStoreContractTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(maker_.store(), nullptr); }
+  SettingsStore& store() { return *maker_.store(); }
+
+ private:
+  Maker maker_;
+};
+
+using Stores = ::testing::Types<MemoryStoreMaker, SqliteStoreMaker>;
+class StoreNames {
+ public:
+  template <class T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, MemoryStoreMaker> ? "Memory" : "Sqlite";
+  }
+};
+TYPED_TEST_SUITE(SettingsStoreContractTest, Stores, StoreNames);
+
+TYPED_TEST(SettingsStoreContractTest, SetGetRemove) {
+  SettingsStore& store = this->store();
+  struct Step {
+    const char* what;
+    enum { kSet, kRemove } op;
+    std::string key;
+    std::string value;  // for kSet
+  } steps[] = {
+      {"a value", Step::kSet, "stickwise.x", "1"},
+      {"replaced", Step::kSet, "stickwise.x", "{\"a\":\"é\"}"},
+      {"empty, not absent", Step::kSet, "stickwise.empty", ""},
+      {"keys differ by case", Step::kSet, "stickwise.X", "upper"},
+      {"a byte that ends C strings", Step::kSet, "stickwise.nul",
+       std::string("a\0b", 3)},
+      {"a large value", Step::kSet, "stickwise.large",
+       std::string(1 << 20, 'v')},
+      {"set, then removed", Step::kSet, "stickwise.gone", "x"},
+      {"removed", Step::kRemove, "stickwise.gone", ""},
+      {"removing what is absent", Step::kRemove, "stickwise.never", ""},
+  };
+  for (const Step& step : steps) {
+    bool done = step.op == Step::kSet ? store.Set(step.key, step.value)
+                                      : store.Remove(step.key);
+    EXPECT_TRUE(done) << step.what;
+  }
+  struct Want {
+    const char* key;
+    std::optional<std::string> value;
+  } wants[] = {
+      {"stickwise.x", "{\"a\":\"é\"}"},
+      {"stickwise.X", "upper"},
+      {"stickwise.empty", ""},
+      {"stickwise.nul", std::string("a\0b", 3)},
+      {"stickwise.large", std::string(1 << 20, 'v')},
+      {"stickwise.gone", std::nullopt},
+      {"stickwise.never", std::nullopt},
+  };
+  for (const Want& want : wants) {
+    EXPECT_EQ(store.Get(want.key), want.value) << want.key;
+  }
+}
+
+TYPED_TEST(SettingsStoreContractTest, ServesSeveralThreadsAtOnce) {
+  SettingsStore& store = this->store();
+  constexpr int kThreads = 4;
+  constexpr int kKeys = 25;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kKeys; ++k) {
+        std::string key =
+            "stickwise.t" + std::to_string(t) + "." + std::to_string(k);
+        std::string value = std::to_string(t * 1000 + k);
+        if (!store.Set(key, value) || store.Get(key) != value ||
+            !store.Set("stickwise.shared", value)) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(store.Get("stickwise.t" + std::to_string(t) + "." +
+                        std::to_string(kKeys - 1)),
+              std::to_string(t * 1000 + kKeys - 1));
+  }
+  EXPECT_TRUE(store.Get("stickwise.shared").has_value());
+}
+
+// ---- The SQLite store ------------------------------------------------------
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  TempDir temp_;
+  fs::path dir_{temp_.path()};
+};
+
+TEST_F(SettingsStoreTest, ValuesSurviveReopening) {
   std::string file = SettingsFileIn((dir_ / "nested" / "data").string());
   {
     auto store = SqliteSettingsStore::Open(file);
     ASSERT_TRUE(store) << store.error();
-    EXPECT_EQ((*store)->Get("stickwise.x"), std::nullopt);
-    EXPECT_TRUE((*store)->Set("stickwise.x", "1"));
     EXPECT_TRUE((*store)->Set("stickwise.x", "{\"a\":\"é\"}"));
     EXPECT_TRUE((*store)->Set("stickwise.empty", ""));
     EXPECT_TRUE((*store)->Set("stickwise.gone", "x"));
@@ -40,18 +161,63 @@ TEST_F(SettingsStoreTest, SetGetRemoveSurviveReopening) {
   EXPECT_EQ((*store)->Get("stickwise.x"), "{\"a\":\"é\"}");
   EXPECT_EQ((*store)->Get("stickwise.empty"), "");
   EXPECT_EQ((*store)->Get("stickwise.gone"), std::nullopt);
-
-  MemorySettingsStore memory;
-  EXPECT_TRUE(memory.Set("stickwise.x", "1"));
-  EXPECT_EQ(memory.Get("stickwise.x"), "1");
-  EXPECT_TRUE(memory.Remove("stickwise.x"));
-  EXPECT_EQ(memory.Get("stickwise.x"), std::nullopt);
 }
+
+// Wraps SQLite's default file system for as long as it lives, counting the
+// syncs of write-ahead log files: with synchronous=FULL every commit syncs
+// the log before it answers; with NORMAL commits leave that to checkpoints.
+class LogSyncCounter {
+ public:
+  LogSyncCounter() {
+    real_ = sqlite3_vfs_find(nullptr);
+    shim_ = *real_;
+    shim_.zName = "stickwise-log-sync-counter";
+    shim_.xOpen = &Open;
+    sqlite3_vfs_register(&shim_, /*makeDflt=*/1);
+  }
+  ~LogSyncCounter() {
+    sqlite3_vfs_unregister(&shim_);
+    sqlite3_vfs_register(real_, /*makeDflt=*/1);
+  }
+  LogSyncCounter(const LogSyncCounter&) = delete;
+  LogSyncCounter& operator=(const LogSyncCounter&) = delete;
+
+  static int syncs() { return syncs_; }
+
+ private:
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file,
+                  int flags, int* out_flags) {
+    int rc = real_->xOpen(real_, name, file, flags, out_flags);
+    if (rc != SQLITE_OK || !(flags & SQLITE_OPEN_WAL) || !file->pMethods) {
+      return rc;
+    }
+    if (real_methods_ == nullptr) {
+      real_methods_ = file->pMethods;
+      methods_ = *real_methods_;
+      methods_.xSync = &Sync;
+    }
+    if (file->pMethods == real_methods_) file->pMethods = &methods_;
+    return rc;
+  }
+  static int Sync(sqlite3_file* file, int flags) {
+    ++syncs_;
+    return real_methods_->xSync(file, flags);
+  }
+
+  static inline sqlite3_vfs* real_ = nullptr;
+  static inline sqlite3_vfs shim_{};
+  static inline const sqlite3_io_methods* real_methods_ = nullptr;
+  static inline sqlite3_io_methods methods_{};
+  static inline std::atomic<int> syncs_{0};
+};
 
 TEST_F(SettingsStoreTest, UsesWriteAheadLogWithFullSync) {
   std::string file = SettingsFileIn(dir_.string());
+  LogSyncCounter counter;
   auto store = SqliteSettingsStore::Open(file);
   ASSERT_TRUE(store);
+
+  // The journal mode is kept in the file, so another connection sees it.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
@@ -61,10 +227,21 @@ TEST_F(SettingsStoreTest, UsesWriteAheadLogWithFullSync) {
                "wal");
   sqlite3_finalize(stmt);
   sqlite3_close(db);
+
+  // The sync level is the connection's own: seen in what a write does.
+  for (const char* value : {"1", "2"}) {
+    int before = LogSyncCounter::syncs();
+    ASSERT_TRUE((*store)->Set("stickwise.x", value));
+    EXPECT_GT(LogSyncCounter::syncs(), before)
+        << "Set answered before the log reached the disk";
+  }
+  int before = LogSyncCounter::syncs();
+  ASSERT_TRUE((*store)->Remove("stickwise.x"));
+  EXPECT_GT(LogSyncCounter::syncs(), before)
+      << "Remove answered before the log reached the disk";
 }
 
 TEST_F(SettingsStoreTest, OpenFailsWithAMessageWhereNoFileCanBe) {
-  fs::create_directories(dir_);
   fs::create_directories(dir_ / "taken.sqlite3");  // a folder in the way
   auto store = SqliteSettingsStore::Open((dir_ / "taken.sqlite3").string());
   ASSERT_FALSE(store);
