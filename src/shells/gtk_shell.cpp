@@ -1,30 +1,22 @@
 #include "shells/gtk_shell.h"
 
 #include <gtk/gtk.h>
-#include <time.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/shell.h"
 #include "bridge/shell_commands.h"
+#include "shells/call_pool.h"
+#include "shells/gtk_smoke.h"
 #include "shells/page_files.h"
 
 namespace stickwise {
@@ -34,48 +26,9 @@ constexpr char kScheme[] = "stickwise";
 constexpr char kPageOrigin[] = "stickwise://app/";
 constexpr char kBridgeName[] = "stickwise";
 constexpr int kMaxWorkers = 8;
-constexpr guint kSmokeQuitDelayMs = 300;
-constexpr guint kProbeDelayMs = 1500;
-constexpr guint kSmokeTimeLimitSeconds = 45;
-constexpr int kScreenshotTimeLimitMs = 10000;
-constexpr guint kScreenshotPollMs = 50;
 constexpr char kMalformedMessage[] =
     "a bridge message must be the JSON text of an object with a \"name\" "
     "string and an \"args\" object";
-
-// Taken at static initialisation: the fallback origin of the start-up time
-// when /proc is not readable.
-const std::chrono::steady_clock::time_point kLoadedAt =
-    std::chrono::steady_clock::now();
-
-// Milliseconds since the kernel started this process: the start time in
-// /proc/self/stat counts clock ticks since boot, as CLOCK_BOOTTIME does, so
-// the figure includes loading the program and its libraries.
-long long MillisecondsSinceStart() {
-  std::ifstream stat("/proc/self/stat");
-  std::string text;
-  std::getline(stat, text);
-  // The command name (field 2) may hold spaces and parentheses; the fields
-  // after its closing parenthesis start with field 3.
-  size_t paren = text.rfind(')');
-  long ticks_per_second = sysconf(_SC_CLK_TCK);
-  timespec now{};
-  if (paren != std::string::npos && ticks_per_second > 0 &&
-      clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
-    std::istringstream fields(text.substr(paren + 1));
-    std::string field;
-    for (int index = 3; index <= 22 && (fields >> field); ++index) {
-      if (index != 22) continue;
-      long long start_ticks = std::strtoll(field.c_str(), nullptr, 10);
-      long long now_ms =
-          static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-      return now_ms - start_ticks * 1000 / ticks_per_second;
-    }
-  }
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now() - kLoadedAt)
-      .count();
-}
 
 bool IsOwnPageUri(const char* uri) {
   return uri != nullptr &&
@@ -124,22 +77,6 @@ std::string CaseInsensitivePattern(const std::string& extension) {
   return pattern;
 }
 
-// True when every pixel has the colour of the first one.
-bool IsOneColour(GdkPixbuf* pixbuf) {
-  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  int width = gdk_pixbuf_get_width(pixbuf);
-  int height = gdk_pixbuf_get_height(pixbuf);
-  int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  for (int y = 0; y < height; ++y) {
-    const guchar* row = pixels + static_cast<ptrdiff_t>(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      if (std::memcmp(row + x * channels, pixels, channels) != 0) return false;
-    }
-  }
-  return true;
-}
-
 using DialogAnswer = Result<std::optional<std::string>>;
 
 struct ChooserRequest {
@@ -175,89 +112,6 @@ struct PendingCall {
     g_object_unref(context);
     webkit_script_message_reply_unref(reply);
   }
-};
-
-// The threads that run bridge calls. Threads start on demand, up to
-// kMaxWorkers; a call waits in the queue while all of them are busy.
-class CallPool {
- public:
-  using Runner = std::function<void(std::unique_ptr<PendingCall>)>;
-
-  explicit CallPool(Runner runner) : runner_(std::move(runner)) {}
-  CallPool(const CallPool&) = delete;
-  CallPool& operator=(const CallPool&) = delete;
-  ~CallPool() { Join(); }
-
-  // REQUIRES: main thread.
-  void Submit(std::unique_ptr<PendingCall> call) {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;  // `call` is released here, on the main thread
-    queue_.push_back(std::move(call));
-    // Each idle thread takes one queued call; calls beyond them need more
-    // threads while the limit allows.
-    if (queue_.size() > static_cast<size_t>(idle_) &&
-        static_cast<int>(threads_.size()) < kMaxWorkers) {
-      ++live_;
-      threads_.emplace_back([this] { Work(); });
-    } else {
-      wake_.notify_one();
-    }
-  }
-
-  // Drops the calls not yet started (on the calling thread, the main one)
-  // and lets the threads end after their current call.
-  void Stop() {
-    std::deque<std::unique_ptr<PendingCall>> dropped;
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      dropped.swap(queue_);
-    }
-    wake_.notify_all();
-  }
-
-  // True once every thread has left its loop; each one wakes the main
-  // context as it leaves.
-  bool AllEnded() {
-    std::lock_guard lock(mutex_);
-    return live_ == 0;
-  }
-
-  void Join() {
-    Stop();
-    for (std::thread& thread : threads_) {
-      if (thread.joinable()) thread.join();
-    }
-    threads_.clear();
-  }
-
- private:
-  void Work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      ++idle_;
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      --idle_;
-      if (stopping_) break;
-      std::unique_ptr<PendingCall> call = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      runner_(std::move(call));
-      lock.lock();
-    }
-    --live_;
-    lock.unlock();
-    g_main_context_wakeup(nullptr);
-  }
-
-  Runner runner_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::unique_ptr<PendingCall>> queue_;
-  std::vector<std::thread> threads_;  // touched on the main thread only
-  int idle_ = 0;
-  int live_ = 0;
-  bool stopping_ = false;
 };
 
 // The Shell of the desktop window. Its methods run on command worker
@@ -318,9 +172,13 @@ class DesktopWindow {
       : table_(table),
         options_(options),
         shell_(*this, std::move(scripted)),
-        pool_([this](std::unique_ptr<PendingCall> call) {
-          RunCall(std::move(call));
-        }) {}
+        pool_(
+            kMaxWorkers,
+            [this](std::unique_ptr<PendingCall> call) {
+              RunCall(std::move(call));
+            },
+            // Shutdown waits on the main loop for the threads to end.
+            [] { g_main_context_wakeup(nullptr); }) {}
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
@@ -350,17 +208,15 @@ class DesktopWindow {
   void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason);
   void OnChooserResponse(GtkNativeDialog* dialog, gint response);
   void AnswerChooser(GtkNativeDialog* dialog, DialogAnswer answer);
-  void ProbeBridge();
-  void FinishSmokeTest();
-  bool TryScreenshot();
-  GdkPixbuf* CaptureWindow();
 
   static void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer);
 
   CommandTable& table_;
   const WindowOptions& options_;
   WindowShell shell_;
-  CallPool pool_;
+  // The threads that run bridge calls, up to kMaxWorkers.
+  CallPool<PendingCall> pool_;
+  std::unique_ptr<SmokeTest> smoke_;  // with --smoke-test only
 
   GMainLoop* loop_ = nullptr;
   WebKitWebContext* context_ = nullptr;
@@ -372,10 +228,6 @@ class DesktopWindow {
   int exit_code_ = 0;
   bool closing_ = false;
   bool page_loaded_ = false;
-  bool first_answer_seen_ = false;
-  int calls_received_ = 0;
-  std::string screenshot_path_;
-  gint64 screenshot_deadline_ = 0;  // monotonic microseconds
 };
 
 DialogAnswer WindowShell::RunChooser(std::shared_ptr<ChooserRequest> request) {
@@ -404,17 +256,8 @@ int DesktopWindow::Run() {
   loop_ = g_main_loop_new(nullptr, FALSE);
   Build();
   if (options_.smoke_test) {
-    g_timeout_add_seconds(
-        kSmokeTimeLimitSeconds,
-        [](gpointer data) -> gboolean {
-          std::fprintf(stderr,
-                       "stickwise: smoke test: no bridge call was answered "
-                       "within %u s\n",
-                       kSmokeTimeLimitSeconds);
-          static_cast<DesktopWindow*>(data)->Quit(1);
-          return G_SOURCE_REMOVE;
-        },
-        this);
+    smoke_ = std::make_unique<SmokeTest>(
+        window_, view_, [this](int exit_code) { Quit(exit_code); });
   }
   g_main_loop_run(loop_);
   Shutdown();
@@ -525,6 +368,7 @@ void DesktopWindow::Quit(int exit_code) {
   if (closing_) return;
   closing_ = true;
   exit_code_ = exit_code;
+  if (smoke_) smoke_->Cancel();
   if (window_ != nullptr) gtk_widget_hide(window_);
   // Open choosers answer as cancelled so their workers can finish.
   while (!choosers_.empty()) {
@@ -546,6 +390,7 @@ void DesktopWindow::Shutdown() {
   for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i) {
     g_main_context_iteration(nullptr, FALSE);
   }
+  smoke_.reset();  // its timers refer to the window
   gtk_widget_destroy(window_);
   window_ = nullptr;
   view_ = nullptr;
@@ -554,9 +399,6 @@ void DesktopWindow::Shutdown() {
   }
   g_object_unref(content_manager_);
   g_object_unref(context_);
-  // Timers still pending (the smoke test's) must not outlive this object.
-  while (g_source_remove_by_user_data(this)) {
-  }
 }
 
 void DesktopWindow::OnScriptMessage(JSCValue* value,
@@ -564,7 +406,7 @@ void DesktopWindow::OnScriptMessage(JSCValue* value,
   auto call =
       std::make_unique<PendingCall>(this, reply, jsc_value_get_context(value));
   if (closing_) return;  // released: the page's promise gets `undefined`
-  ++calls_received_;
+  if (smoke_) smoke_->OnCallReceived();
   if (!IsOwnPageUri(webkit_web_view_get_uri(view_))) {
     webkit_script_message_reply_return_error_message(
         reply, "the bridge answers only the Stickwise page");
@@ -625,80 +467,7 @@ void DesktopWindow::Answer(PendingCall& call) {
     webkit_script_message_reply_return_error_message(call.reply,
                                                      call.answer.c_str());
   }
-  if (!options_.smoke_test || first_answer_seen_) return;
-  first_answer_seen_ = true;
-  std::printf("bridge ok: %s in %lld ms\n", call.name.c_str(),
-              MillisecondsSinceStart());
-  std::fflush(stdout);
-  if (!call.ok) {
-    std::fprintf(stderr, "stickwise: %s answered with a failure: %s\n",
-                 call.name.c_str(), call.answer.c_str());
-  }
-  // A moment for the page to render the answer before the screenshot.
-  g_timeout_add(
-      kSmokeQuitDelayMs,
-      [](gpointer data) -> gboolean {
-        static_cast<DesktopWindow*>(data)->FinishSmokeTest();
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-void DesktopWindow::FinishSmokeTest() {
-  const char* path = std::getenv("STICKWISE_SCREENSHOT");
-  if (path == nullptr || *path == '\0') {
-    Quit(0);
-    return;
-  }
-  screenshot_path_ = path;
-  screenshot_deadline_ =
-      g_get_monotonic_time() + G_GINT64_CONSTANT(1000) * kScreenshotTimeLimitMs;
-  g_timeout_add(
-      kScreenshotPollMs,
-      [](gpointer data) -> gboolean {
-        return static_cast<DesktopWindow*>(data)->TryScreenshot()
-                   ? G_SOURCE_CONTINUE
-                   : G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-// The web view paints on its own schedule, some frames after the page's
-// first answer; a capture of one flat colour means nothing is painted yet.
-// Answers whether to try again.
-bool DesktopWindow::TryScreenshot() {
-  if (closing_) return false;
-  GdkPixbuf* pixbuf = CaptureWindow();
-  bool painted = pixbuf != nullptr && !IsOneColour(pixbuf);
-  bool out_of_time = g_get_monotonic_time() >= screenshot_deadline_;
-  if (!painted && !out_of_time) {
-    if (pixbuf != nullptr) g_object_unref(pixbuf);
-    return true;
-  }
-  int exit_code = 0;
-  if (!painted) {
-    std::fprintf(stderr,
-                 "stickwise: smoke test: the window showed no page within "
-                 "%d ms\n",
-                 kScreenshotTimeLimitMs);
-    exit_code = 1;
-  }
-  GError* error = nullptr;
-  if (pixbuf != nullptr && !gdk_pixbuf_save(pixbuf, screenshot_path_.c_str(),
-                                            "png", &error, nullptr)) {
-    std::fprintf(stderr, "stickwise: could not write %s: %s\n",
-                 screenshot_path_.c_str(), error->message);
-    g_clear_error(&error);
-    exit_code = 1;
-  }
-  if (pixbuf != nullptr) g_object_unref(pixbuf);
-  if (exit_code == 0) {
-    std::printf("screenshot: %s (page shown %lld ms after start)\n",
-                screenshot_path_.c_str(), MillisecondsSinceStart());
-    std::fflush(stdout);
-  }
-  Quit(exit_code);
-  return false;
+  if (smoke_) smoke_->OnAnswer(call.name, call.ok, call.answer);
 }
 
 // The view shows only the program's own page: every navigation elsewhere is
@@ -742,25 +511,7 @@ void DesktopWindow::OnLoadChanged(WebKitLoadEvent event) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (page_loaded_) return;  // a reload after a web view crash
   page_loaded_ = true;
-  if (!options_.smoke_test) return;
-  g_timeout_add(
-      kProbeDelayMs,
-      [](gpointer data) -> gboolean {
-        auto* self = static_cast<DesktopWindow*>(data);
-        if (self->calls_received_ == 0) self->ProbeBridge();
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-// The smoke test proves the bridge even when the page makes no call of its
-// own soon after loading: one call of shell.info from inside the page.
-void DesktopWindow::ProbeBridge() {
-  static constexpr char kProbe[] =
-      "window.webkit.messageHandlers.stickwise.postMessage("
-      "JSON.stringify({name: 'shell.info', args: {}})).then(() => true);";
-  webkit_web_view_evaluate_javascript(view_, kProbe, -1, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  if (smoke_) smoke_->OnPageLoaded();
 }
 
 void DesktopWindow::OnWebProcessTerminated(
@@ -910,14 +661,6 @@ Status DesktopWindow::ShowUri(const std::string& url) {
     return Error("could not open " + url + ": " + message);
   }
   return Ok();
-}
-
-GdkPixbuf* DesktopWindow::CaptureWindow() {
-  GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  if (gdk_window == nullptr) return nullptr;
-  return gdk_pixbuf_get_from_window(gdk_window, 0, 0,
-                                    gdk_window_get_width(gdk_window),
-                                    gdk_window_get_height(gdk_window));
 }
 
 }  // namespace

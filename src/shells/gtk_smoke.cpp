@@ -1,0 +1,168 @@
+#include "shells/gtk_smoke.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "shells/start_time.h"
+
+namespace stickwise {
+namespace {
+
+constexpr guint kSmokeQuitDelayMs = 300;
+constexpr guint kProbeDelayMs = 1500;
+constexpr guint kSmokeTimeLimitSeconds = 45;
+constexpr int kScreenshotTimeLimitMs = 10000;
+constexpr guint kScreenshotPollMs = 50;
+
+// True when every pixel has the colour of the first one.
+bool IsOneColour(GdkPixbuf* pixbuf) {
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  int width = gdk_pixbuf_get_width(pixbuf);
+  int height = gdk_pixbuf_get_height(pixbuf);
+  int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  for (int y = 0; y < height; ++y) {
+    const guchar* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      if (std::memcmp(row + x * channels, pixels, channels) != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+SmokeTest::SmokeTest(GtkWidget* window, WebKitWebView* view,
+                     std::function<void(int)> quit)
+    : window_(window), view_(view), quit_(std::move(quit)) {
+  g_timeout_add_seconds(
+      kSmokeTimeLimitSeconds,
+      [](gpointer data) -> gboolean {
+        std::fprintf(stderr,
+                     "stickwise: smoke test: no bridge call was answered "
+                     "within %u s\n",
+                     kSmokeTimeLimitSeconds);
+        static_cast<SmokeTest*>(data)->quit_(1);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+SmokeTest::~SmokeTest() { Cancel(); }
+
+void SmokeTest::Cancel() {
+  cancelled_ = true;
+  while (g_source_remove_by_user_data(this)) {
+  }
+}
+
+void SmokeTest::OnPageLoaded() {
+  g_timeout_add(
+      kProbeDelayMs,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<SmokeTest*>(data);
+        if (self->calls_received_ == 0) self->ProbeBridge();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+// One call of shell.info from inside the page proves the bridge even when
+// the page makes no call of its own.
+void SmokeTest::ProbeBridge() {
+  static constexpr char kProbe[] =
+      "window.webkit.messageHandlers.stickwise.postMessage("
+      "JSON.stringify({name: 'shell.info', args: {}})).then(() => true);";
+  webkit_web_view_evaluate_javascript(view_, kProbe, -1, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void SmokeTest::OnAnswer(const std::string& name, bool ok,
+                         const std::string& answer) {
+  if (cancelled_ || first_answer_seen_) return;
+  first_answer_seen_ = true;
+  std::printf("bridge ok: %s in %lld ms\n", name.c_str(),
+              MillisecondsSinceStart());
+  std::fflush(stdout);
+  if (!ok) {
+    std::fprintf(stderr, "stickwise: %s answered with a failure: %s\n",
+                 name.c_str(), answer.c_str());
+  }
+  // A moment for the page to render the answer before the screenshot.
+  g_timeout_add(
+      kSmokeQuitDelayMs,
+      [](gpointer data) -> gboolean {
+        static_cast<SmokeTest*>(data)->Finish();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void SmokeTest::Finish() {
+  const char* path = std::getenv("STICKWISE_SCREENSHOT");
+  if (path == nullptr || *path == '\0') {
+    quit_(0);
+    return;
+  }
+  screenshot_path_ = path;
+  screenshot_deadline_ =
+      g_get_monotonic_time() + G_GINT64_CONSTANT(1000) * kScreenshotTimeLimitMs;
+  g_timeout_add(
+      kScreenshotPollMs,
+      [](gpointer data) -> gboolean {
+        return static_cast<SmokeTest*>(data)->TryScreenshot()
+                   ? G_SOURCE_CONTINUE
+                   : G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+// The web view paints on its own schedule, some frames after the page's
+// first answer; a capture of one flat colour means nothing is painted yet.
+// Answers whether to try again.
+bool SmokeTest::TryScreenshot() {
+  if (cancelled_) return false;
+  GdkPixbuf* pixbuf = CaptureWindow();
+  bool painted = pixbuf != nullptr && !IsOneColour(pixbuf);
+  bool out_of_time = g_get_monotonic_time() >= screenshot_deadline_;
+  if (!painted && !out_of_time) {
+    if (pixbuf != nullptr) g_object_unref(pixbuf);
+    return true;
+  }
+  int exit_code = 0;
+  if (!painted) {
+    std::fprintf(stderr,
+                 "stickwise: smoke test: the window showed no page within "
+                 "%d ms\n",
+                 kScreenshotTimeLimitMs);
+    exit_code = 1;
+  }
+  GError* error = nullptr;
+  if (pixbuf != nullptr && !gdk_pixbuf_save(pixbuf, screenshot_path_.c_str(),
+                                            "png", &error, nullptr)) {
+    std::fprintf(stderr, "stickwise: could not write %s: %s\n",
+                 screenshot_path_.c_str(), error->message);
+    g_clear_error(&error);
+    exit_code = 1;
+  }
+  if (pixbuf != nullptr) g_object_unref(pixbuf);
+  if (exit_code == 0) {
+    std::printf("screenshot: %s (page shown %lld ms after start)\n",
+                screenshot_path_.c_str(), MillisecondsSinceStart());
+    std::fflush(stdout);
+  }
+  quit_(exit_code);
+  return false;
+}
+
+GdkPixbuf* SmokeTest::CaptureWindow() {
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (gdk_window == nullptr) return nullptr;
+  return gdk_pixbuf_get_from_window(gdk_window, 0, 0,
+                                    gdk_window_get_width(gdk_window),
+                                    gdk_window_get_height(gdk_window));
+}
+
+}  // namespace stickwise

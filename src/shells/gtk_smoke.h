@@ -1,0 +1,54 @@
+// The desktop window's smoke test (--smoke-test): proves that the page
+// loads and the bridge answers, then quits, leaving a screenshot when
+// STICKWISE_SCREENSHOT names a file. See WindowOptions::smoke_test.
+//
+// Main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+namespace stickwise {
+
+class SmokeTest {
+ public:
+  // `quit(exit_code)` ends the window's loop. The window and the view must
+  // outlive this object. Arms the time limit for the first answer.
+  SmokeTest(GtkWidget* window, WebKitWebView* view,
+            std::function<void(int)> quit);
+  // Removes every timer still pending.
+  ~SmokeTest();
+  SmokeTest(const SmokeTest&) = delete;
+  SmokeTest& operator=(const SmokeTest&) = delete;
+
+  // A bridge call has arrived from the page.
+  void OnCallReceived() { ++calls_received_; }
+  // The page has loaded for the first time: when the page makes no call of
+  // its own soon after, one is made from inside it.
+  void OnPageLoaded();
+  // A call was answered; the first answer is printed and ends the test a
+  // moment later, after the screenshot when one is asked for.
+  void OnAnswer(const std::string& name, bool ok, const std::string& answer);
+  // The window is closing: nothing more happens.
+  void Cancel();
+
+ private:
+  void ProbeBridge();
+  void Finish();
+  bool TryScreenshot();
+  GdkPixbuf* CaptureWindow();
+
+  GtkWidget* window_;
+  WebKitWebView* view_;
+  std::function<void(int)> quit_;
+  bool cancelled_ = false;
+  bool first_answer_seen_ = false;
+  int calls_received_ = 0;
+  std::string screenshot_path_;
+  gint64 screenshot_deadline_ = 0;  // monotonic microseconds
+};
+
+}  // namespace stickwise
