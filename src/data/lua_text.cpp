@@ -291,29 +291,77 @@ std::string_view TrimJsSpace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A control character as Lua 5.1 reads it back: the three common ones by
+// letter, the rest as three decimal digits (so that a digit after the
+// escape cannot be taken into it).
+void AppendControlEscape(std::string* out, unsigned char c) {
+  switch (c) {
+    case '\n':
+      out->append("\\n");
+      return;
+    case '\r':
+      out->append("\\r");
+      return;
+    case '\t':
+      out->append("\\t");
+      return;
+    default: {
+      char digits[4] = {'\\', static_cast<char>('0' + c / 100),
+                        static_cast<char>('0' + c / 10 % 10),
+                        static_cast<char>('0' + c % 10)};
+      out->append(digits, sizeof digits);
+    }
+  }
+}
+
+// Whether a backslash before `value[i]` (neither a backslash, a double quote
+// nor a control character) starts an escape that Lua 5.1 refuses (a number
+// above 255) or that the profile reader cannot take (a backslash before a
+// line separator, which JavaScript's `.` does not match).
+bool UnreadableEscape(std::string_view value, size_t i) {
+  if (JsLineTerminatorAt(value, i) > 0) return true;
+  int number = 0;
+  size_t end = i;
+  while (end < value.size() && end < i + 3 && value[end] >= '0' &&
+         value[end] <= '9') {
+    number = number * 10 + (value[end] - '0');
+    ++end;
+  }
+  return number > 255;
+}
+
+}  // namespace
+
 void AppendLuaQuoted(std::string* out, std::string_view value) {
   out->push_back('"');
-  size_t run = 0;  // backslashes written just before the current byte
-  size_t i = 0;
-  while (i < value.size()) {
-    size_t special = value.find_first_of("\\\"", i);
-    if (special == npos) special = value.size();
-    if (special > i) {
-      out->append(value.data() + i, special - i);
-      run = 0;
-      i = special;
-      if (i == value.size()) break;
-    }
-    if (value[i] == '\\') {
-      out->push_back('\\');
+  size_t run = 0;    // backslashes in a row just before the current byte
+  size_t plain = 0;  // start of the bytes not yet written
+  for (size_t i = 0; i < value.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c == '\\') {
       ++run;
-    } else {
-      if (run % 2 == 1) out->push_back('\\');
-      out->append("\\\"");
-      run = 0;
+      continue;
     }
-    ++i;
+    bool escaped = run % 2 == 1;
+    run = 0;
+    bool special = c == '"' || IsControl(c);
+    if (!special && !(escaped && UnreadableEscape(value, i))) continue;
+    out->append(value.data() + plain, i - plain);
+    plain = i;
+    if (escaped) out->push_back('\\');
+    if (c == '"') {
+      out->append("\\\"");
+      plain = i + 1;
+    } else if (IsControl(c)) {
+      AppendControlEscape(out, c);
+      plain = i + 1;
+    }
   }
+  out->append(value.data() + plain, value.size() - plain);
   if (run % 2 == 1) out->push_back('\\');
   out->push_back('"');
 }

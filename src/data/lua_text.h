@@ -92,13 +92,18 @@ size_t JsLineTerminatorAt(std::string_view text, size_t pos);
 // The text without leading and trailing JavaScript white space (String.trim).
 std::string_view TrimJsSpace(std::string_view text);
 
-// Appends `value` as a double-quoted Lua string: every double quote gets a
-// backslash before it and nothing else is escaped, so a string read from a
-// file with its escapes kept (see the profile reader) is written back as it
-// stood. One repair: a run of backslashes that is odd in length and stands
-// before a double quote or at the end would escape the quote that follows
-// it and leave the file unreadable, so it gets one more backslash. Strings
-// the reader produces never hold such a run, so they are written unchanged.
+// Appends `value` as a double-quoted Lua string that Lua 5.1 loads.
+// Backslashes are not doubled: the value is the text between the quotes with
+// its escapes kept (see the profile reader). Every double quote gets a
+// backslash before it, and control characters (below U+0020, and U+007F),
+// which Lua refuses raw (line ends) or an editor may not keep, are written
+// as escapes Lua reads: \n, \r and \t, the others as \ddd with three
+// decimal digits. One repair: a backslash that would escape what follows it
+// in a way Lua 5.1 or the profile reader cannot take (the last of an odd run
+// of backslashes before a double quote, a control character, a line
+// separator U+2028 or U+2029, a number above 255, or the end) gets one more
+// backslash, and so stands for itself. A string read from a file that Lua
+// loads, with no control character in it, is written back as it stood.
 void AppendLuaQuoted(std::string* out, std::string_view value);
 
 // Appends a number the way the simulator writes it: whole numbers as

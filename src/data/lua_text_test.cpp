@@ -91,7 +91,7 @@ TEST(LuaTextTest, JavaScriptWhiteSpace) {
 
 TEST(LuaTextTest, QuotedStrings) {
   struct Case {
-    const char* value;
+    std::string value;
     const char* want;
   } cases[] = {
       {"Pitch", R"("Pitch")"},
@@ -107,6 +107,21 @@ TEST(LuaTextTest, QuotedStrings) {
       {R"(a\")", R"("a\\\"")"},
       {R"(a\\\)", R"("a\\\\")"},
       {"\xD0\x92\xD0\xB7", "\"\xD0\x92\xD0\xB7\""},
+      // Control characters, which Lua refuses raw or an editor may lose,
+      // become escapes; three digits, so a digit after one stays apart.
+      {"two\nlines", R"("two\nlines")"},
+      {"a\r\tb", R"("a\r\tb")"},
+      {std::string("a\0001", 3), R"("a\0001")"},
+      {"\x01\x1F\x7F", R"("\001\031\127")"},
+      // The repair applies before an escape as before a quote, and where
+      // Lua (a number above 255) or the reader (a line separator) would
+      // not take the escape.
+      {"a\\\n", R"("a\\\n")"},
+      {"a\\\\\n", R"("a\\\n")"},
+      {R"(a\999)", R"("a\\999")"},
+      {R"(\2566)", R"("\\2566")"},
+      {R"(a\255 \25x)", R"("a\255 \25x")"},
+      {"a\\\xE2\x80\xA8", "\"a\\\\\xE2\x80\xA8\""},
   };
   for (const Case& c : cases) {
     std::string out;

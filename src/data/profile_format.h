@@ -30,7 +30,9 @@
 // writes back byte for byte.
 //
 // Everything here is a pure function over values; nothing touches files.
-// Thread-safe.
+// Thread-safe. Reading is in profile_lua_read.cpp, writing in
+// profile_lua_write.cpp and the JSON form in profile_json.cpp; the axis
+// curve and the profile names have headers of their own, included here.
 #pragma once
 
 #include <optional>
@@ -40,27 +42,10 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "data/axis_curve.h"
+#include "data/profile_names.h"
 
 namespace stickwise {
-
-// The simulator's axis response settings.
-struct AxisFilter {
-  // One value: the curvature of the simulator's standard curve, -1 to 1.
-  // More than one: a user curve, output levels at equally spaced input
-  // points from 0 to 1.
-  std::vector<double> curvature = {0};
-  double deadzone = 0;  // fraction of travel around the centre with no output
-  bool hardware_detent = false;    // carried unchanged
-  double hardware_detent_ab = 0;   // carried unchanged
-  double hardware_detent_max = 0;  // carried unchanged
-  bool invert = false;             // reverses the direction of the axis
-  double saturation_x =
-      1;  // fraction of travel at which output reaches its end
-  double saturation_y = 1;  // largest output, as a fraction
-  bool slider = false;      // written to the profile; no effect on the curve
-
-  bool operator==(const AxisFilter&) const = default;
-};
 
 // One control on one command.
 struct Binding {
@@ -96,6 +81,10 @@ struct ProfileBlock {
   bool operator==(const ProfileBlock&) const = default;
 };
 
+// True for "axisDiffs" and "keyDiffs", the blocks that hold the entries: no
+// kept block may carry those names.
+bool IsModelledBlock(std::string_view name);
+
 // One parsed profile.
 struct DeviceDiff {
   // The device part of the file name the profile was read under.
@@ -109,20 +98,6 @@ struct DeviceDiff {
   bool operator==(const DeviceDiff&) const = default;
 };
 
-inline constexpr std::string_view kProfileExtension = ".diff.lua";
-// The type a profile is offered as when it is downloaded.
-inline constexpr std::string_view kProfileMimeType = "text/plain;charset=utf-8";
-
-// The device file name of a profile file name: the name with a final
-// ".diff.lua" removed, in any letter case ("Stick {AB}.DIFF.LUA" gives
-// "Stick {AB}"). Other names come back unchanged.
-std::string DeviceFileNameOf(std::string_view file_name);
-
-// The device name in a device file name: the text before a final group in
-// braces (the device's GUID in the simulator's names), trimmed; without such
-// a group, the whole name trimmed. "X-56 Stick {AB12-…}" gives "X-56 Stick".
-std::string SplitDeviceFileName(std::string_view device_file_name);
-
 // Reads a profile. `device_file_name` is the file name without ".diff.lua"
 // (see DeviceFileNameOf). Never fails: text it cannot use gives no entries.
 DeviceDiff ReadProfile(std::string_view text,
@@ -133,13 +108,6 @@ DeviceDiff ReadProfile(std::string_view text,
 // exponent (1e-05).
 AxisFilter ReadAxisFilter(std::optional<std::string_view> raw);
 
-// Curvature exactly {0} and every other field at its default.
-bool IsDefaultFilter(const AxisFilter& filter);
-// More than one curvature value.
-bool IsUserCurve(const AxisFilter& filter);
-// A straight user curve of 11 points: 0, 0.1, … 1.
-std::vector<double> NewUserCurve();
-
 // Writes the profile text the simulator loads: the entries that have at
 // least one binding, the axis block before the key block, entries sorted by
 // key (byte order), tabs for indentation, "\n" between lines and none after
@@ -147,26 +115,11 @@ std::vector<double> NewUserCurve();
 // `other_blocks` are written verbatim among the two blocks in name order, as
 // the simulator orders them; blocks named axisDiffs or keyDiffs there are
 // ignored (the entries own those names). Strings and numbers are written
-// as AppendLuaQuoted and AppendLuaNumber write them (data/lua_text.h).
+// as AppendLuaQuoted and AppendLuaNumber write them (data/lua_text.h); keys
+// and block names sort by the text written for them, which is the name
+// itself unless it holds a control character or needs a repair.
 std::string WriteProfile(const std::vector<DiffEntry>& entries,
                          const std::vector<ProfileBlock>& other_blocks = {});
-
-// The output (-1 to 1) of the response curve at input `x` (-1 to 1). The
-// standard curve is a drawing approximation of the simulator's own shape.
-double ResponseCurveValue(const AxisFilter& filter, double x);
-
-struct CurvePoint {
-  double input;
-  double output;
-};
-// `count` points with inputs evenly spaced from -1 to 1 inclusive (a count
-// of 1 gives the point at -1; 0 or less gives none).
-std::vector<CurvePoint> SampleResponseCurve(const AxisFilter& filter,
-                                            int count = 81);
-
-// The name a profile is downloaded under: `name` with ".diff.lua" appended
-// unless it already ends in it (in any letter case).
-std::string DownloadFileName(std::string_view name);
 
 // JSON, with the field names of the page and the settings store:
 //   AxisFilter  {curvature, deadzone, hardwareDetent, hardwareDetentAB,

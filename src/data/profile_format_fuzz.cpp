@@ -1,18 +1,24 @@
 // libFuzzer target for the profile reader and writer.
 //
 // Reading never crashes, and writing is stable: once a text has been read
-// and written, reading and writing it again gives the same text. The reader
-// takes the first occurrence of each field it looks for, wherever it stands,
-// and raw texts (axis filters, kept top-level blocks) are written back
-// verbatim in new places; so stability holds only when those raw texts hold
-// none of the field names the reader searches for. Inputs with such raw
-// texts are only read and written.
+// and written, reading and writing it again gives the same text. The
+// written text re-reads to the same entries: every name the reader gave
+// comes back unchanged unless it held a control character, and names of any
+// bytes (pieces of the input) stay inside their strings, so the entries
+// around them read back whole. The reader takes the first occurrence of
+// each field it looks for, wherever it stands, and raw texts (axis filters,
+// kept top-level blocks) are written back verbatim in new places; so
+// stability holds only when those raw texts hold none of the field names the
+// reader searches for. Inputs with such raw texts are only read and written.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/lua_text.h"
 #include "data/profile_format.h"
@@ -50,6 +56,44 @@ bool RawTextsAreInert(const DeviceDiff& diff) {
 
 std::string Write(const DeviceDiff& diff) {
   return WriteProfile(diff.entries, diff.other_blocks);
+}
+
+bool HoldsControl(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+bool HasBindings(const DiffEntry& entry) {
+  return !entry.added.empty() || !entry.changed.empty() ||
+         !entry.removed.empty();
+}
+
+// The kind and name of each entry written, in order of kind and name.
+std::vector<std::pair<bool, std::string>> Names(
+    const std::vector<DiffEntry>& entries) {
+  std::vector<std::pair<bool, std::string>> names;
+  for (const DiffEntry& entry : entries) {
+    if (HasBindings(entry)) names.emplace_back(entry.is_axis, entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Entries named by pieces of `bytes`, each with one binding.
+std::vector<DiffEntry> EntriesNamedBy(std::string_view bytes) {
+  constexpr size_t kPieces = 6;
+  std::vector<DiffEntry> entries;
+  size_t size = bytes.size() / kPieces + 1;
+  for (size_t i = 0; i < kPieces && i * size <= bytes.size(); ++i) {
+    DiffEntry entry;
+    entry.key = "d" + std::to_string(3001 + i);
+    entry.name = std::string(bytes.substr(i * size, size));
+    entry.added.push_back(Binding{"JOY_BTN1", {"LAlt"}, {}, {}});
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 void Check(bool ok) {
@@ -112,8 +156,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Result<DeviceDiff> from_json = FromJson<DeviceDiff>(ToJson(diff));
   Check(from_json.ok() && *from_json == diff);
 
+  // Any name stays inside its string: the entries around it read back
+  // whole, and the names read back hold no control character and write the
+  // same text again.
+  std::vector<DiffEntry> named = EntriesNamedBy(text);
+  std::string named_text = WriteProfile(named);
+  DeviceDiff named_back = ReadProfile(named_text, "x");
+  Check(named_back.entries.size() == named.size());
+  for (size_t i = 0; i < named.size(); ++i) {
+    const DiffEntry& back = named_back.entries[i];
+    Check(back.key == named[i].key && back.added == named[i].added &&
+          back.changed.empty() && back.removed.empty());
+    Check(!HoldsControl(back.name));
+    bool plain = !HoldsControl(named[i].name) &&
+                 named[i].name.find('\\') == std::string::npos;
+    if (plain) Check(back.name == named[i].name);
+  }
+  Check(WriteProfile(named_back.entries) == named_text);
+
   if (!RawTextsAreInert(diff)) return 0;
-  Check(Write(ReadProfile(once, "x")) == once);
+  DeviceDiff again = ReadProfile(once, "x");
+  Check(Write(again) == once);
+  bool names_plain = true;
+  for (const DiffEntry& entry : diff.entries) {
+    names_plain = names_plain && !HoldsControl(entry.name);
+  }
+  if (names_plain) Check(Names(again.entries) == Names(diff.entries));
   if (RawTextsAreInert(tuned_again)) Check(Write(tuned_again) == tuned_once);
   return 0;
 }

@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/temp_dir.h"
 #include "data/lua_text.h"
 
 namespace stickwise {
@@ -97,47 +101,6 @@ DiffEntry Entry(std::string key, std::string name, bool is_axis,
 
 const char kTestStick[] = "Test Stick {0F1E2D3C-0000-1111-2222-333344445555}";
 const char kForceStick[] = "Force Stick {0F1E2D3C-0000-1111-2222-333344445556}";
-
-// ---- Names -----------------------------------------------------------------
-
-TEST(ProfileFormatTest, DeviceNameFromFileName) {
-  struct Case {
-    const char* device_file_name;
-    const char* want;
-  } cases[] = {
-      {"X-56 Stick {AB12CD34-0000-0000-0000-000000000000}", "X-56 Stick"},
-      {"Throttle", "Throttle"},
-      {"  T.16000M  ", "T.16000M"},
-      {" VKBsim Gladiator EVO  R   {94DD8ED0-2B9A-11ee-800D-444553540000}",
-       "VKBsim Gladiator EVO  R"},
-      {"Stick {AB} x", "Stick {AB} x"},  // text after the braces
-      {"Stick {AB} \t", "Stick"},        // only white space after them
-      {"Stick {}", "Stick {}"},          // an empty group is no GUID
-      {"A {B} {C}", "A {B}"},            // the last group is the GUID
-      {"A {B{C}", "A"},                  // from the earliest possible brace
-      {"{AB}", ""},
-      {"Stick\n{AB}", "Stick"},                // white space before the brace
-      {"St\nick {AB}", "St\nick {AB}"},        // the name itself is one line
-      {"Stick\xC2\xA0{AB}\xC2\xA0", "Stick"},  // no-break spaces
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SplitDeviceFileName(c.device_file_name), c.want)
-        << c.device_file_name;
-  }
-}
-
-TEST(ProfileFormatTest, FileNames) {
-  EXPECT_EQ(DeviceFileNameOf("Stick {AB}.diff.lua"), "Stick {AB}");
-  EXPECT_EQ(DeviceFileNameOf("Throttle.DIFF.LUA"), "Throttle");
-  EXPECT_EQ(DeviceFileNameOf("default.lua"), "default.lua");
-  EXPECT_EQ(DeviceFileNameOf(".diff.lua"), "");
-
-  EXPECT_EQ(DownloadFileName("X-56 Stick"), "X-56 Stick.diff.lua");
-  EXPECT_EQ(DownloadFileName("X-56 Stick.diff.lua"), "X-56 Stick.diff.lua");
-  EXPECT_EQ(DownloadFileName("X-56 Stick.Diff.Lua"), "X-56 Stick.Diff.Lua");
-  EXPECT_EQ(DownloadFileName("notes.lua"), "notes.lua.diff.lua");
-  EXPECT_EQ(kProfileMimeType, "text/plain;charset=utf-8");
-}
 
 // ---- Reading ---------------------------------------------------------------
 
@@ -353,86 +316,6 @@ TEST(ProfileFormatTest, ReadAxisFilter) {
   }
 }
 
-TEST(ProfileFormatTest, DefaultFilterAndUserCurve) {
-  AxisFilter f;
-  EXPECT_TRUE(IsDefaultFilter(f));
-  EXPECT_FALSE(IsUserCurve(f));
-  f.slider = true;
-  EXPECT_FALSE(IsDefaultFilter(f));
-  f = AxisFilter{};
-  f.curvature = {0, 0};
-  EXPECT_FALSE(IsDefaultFilter(f));
-  EXPECT_TRUE(IsUserCurve(f));
-  f.curvature = {0.1};
-  EXPECT_FALSE(IsDefaultFilter(f));
-
-  std::vector<double> curve = NewUserCurve();
-  ASSERT_EQ(curve.size(), 11u);
-  for (size_t i = 0; i < curve.size(); ++i) {
-    EXPECT_DOUBLE_EQ(curve[i], i / 10.0);
-  }
-  EXPECT_EQ(FormatLuaNumber(curve[3]), "0.3");
-}
-
-TEST(ProfileFormatTest, ResponseCurve) {
-  auto with = [](auto change) {
-    AxisFilter f;
-    change(f);
-    return f;
-  };
-  AxisFilter plain;
-  AxisFilter inverted = with([](AxisFilter& f) { f.invert = true; });
-  AxisFilter dead = with([](AxisFilter& f) { f.deadzone = 0.1; });
-  AxisFilter half_y = with([](AxisFilter& f) { f.saturation_y = 0.5; });
-  AxisFilter half_x = with([](AxisFilter& f) { f.saturation_x = 0.5; });
-  AxisFilter zero_x = with([](AxisFilter& f) { f.saturation_x = 0; });
-  AxisFilter cubic = with([](AxisFilter& f) { f.curvature = {1}; });
-  AxisFilter root = with([](AxisFilter& f) { f.curvature = {-1}; });
-  AxisFilter clamped = with([](AxisFilter& f) { f.curvature = {-3}; });
-  AxisFilter user = with([](AxisFilter& f) {
-    f.curvature = {0, 0.05, 0.1, 0.2, 0.3, 0.4, 0.6, 0.7, 0.8, 0.9, 1};
-  });
-  struct Case {
-    const char* what;
-    const AxisFilter& filter;
-    double x;
-    double want;
-  } cases[] = {
-      {"identity", plain, 0.37, 0.37},
-      {"identity, negative", plain, -0.8, -0.8},
-      {"inverted", inverted, 0.37, -0.37},
-      {"inverted, negative", inverted, -1, 1},
-      {"inside the deadzone", dead, 0.1, 0},
-      {"inside the deadzone, negative", dead, -0.05, 0},
-      {"deadzone rescales the rest", dead, 0.55, 0.5},
-      {"deadzone keeps the end", dead, 1, 1},
-      {"saturationY", half_y, 1, 0.5},
-      {"saturationX", half_x, 0.5, 1},
-      {"saturationX", half_x, 0.25, 0.5},
-      {"saturationX of 0", zero_x, 0.001, 1},
-      {"curvature 1 is a cube", cubic, 0.5, 0.125},
-      {"curvature 1 is a cube, negative", cubic, -0.5, -0.125},
-      {"curvature -1 is a cube root", root, 0.125, 0.5},
-      {"curvature is clamped", clamped, 0.125, 0.5},
-      {"user curve at 0.55: midpoint of points 5 and 6", user, 0.55, 0.5},
-      {"user curve at the end", user, 1, 1},
-      {"user curve at 0.05", user, 0.05, 0.025},
-  };
-  for (const Case& c : cases) {
-    EXPECT_NEAR(ResponseCurveValue(c.filter, c.x), c.want, 1e-12) << c.what;
-  }
-
-  std::vector<CurvePoint> points = SampleResponseCurve(cubic);
-  ASSERT_EQ(points.size(), 81u);
-  EXPECT_EQ(points.front().input, -1);
-  EXPECT_EQ(points.back().input, 1);
-  EXPECT_NEAR(points[40].input, 0, 1e-15);
-  EXPECT_NEAR(points[60].output, 0.125, 1e-12);  // input 0.5
-  EXPECT_EQ(SampleResponseCurve(plain, 3).size(), 3u);
-  EXPECT_EQ(SampleResponseCurve(plain, 1).front().input, -1);
-  EXPECT_TRUE(SampleResponseCurve(plain, 0).empty());
-}
-
 // ---- Writing ---------------------------------------------------------------
 
 TEST(ProfileFormatTest, WritesTheEmptyProfile) {
@@ -575,6 +458,105 @@ TEST(ProfileFormatTest, WriteThenReadGivesTheEntriesBack) {
   axis_entry.changed[0].filter = ReadAxisFilter(*read_axis.filter_raw);
   axis_entry.changed[0].filter_raw.reset();
   EXPECT_EQ(axis_entry, entries[0]);
+}
+
+// Runs a command through the shell; answers its exit status and output.
+struct ShellRun {
+  int status = -1;
+  std::string output;
+};
+ShellRun RunShell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    run.output.append(buffer, got);
+  }
+  run.status = pclose(pipe);
+  return run;
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+// Prints "KEY HEX" for each key entry of the profile named by arg[1], where
+// HEX is the name's bytes as Lua holds them.
+constexpr char kPrintNames[] = R"(local diff = dofile(arg[1])
+local keys = {}
+for key in pairs(diff.keyDiffs) do keys[#keys + 1] = key end
+table.sort(keys)
+for _, key in ipairs(keys) do
+  local name = diff.keyDiffs[key].name
+  io.write(key, " ", (name:gsub(".", function(c)
+    return string.format("%02x", c:byte())
+  end)), "\n")
+end
+)";
+
+// Names are kept with their escapes (as a file holds them); whatever else a
+// name holds, the file written must load in Lua and give the name its
+// meaning.
+TEST(ProfileFormatTest, WrittenNamesLoadInLuaWithTheirMeaning) {
+  if (RunShell("command -v luac5.1 && command -v lua5.1").status != 0) {
+    GTEST_SKIP() << "luac5.1 and lua5.1 are not installed (Debian package "
+                    "lua5.1)";
+  }
+  struct Case {
+    std::string name;
+    std::string in_lua;
+  } cases[] = {
+      {"Pitch", "Pitch"},
+      {"two\nlines", "two\nlines"},
+      {R"(two\nlines)", "two\nlines"},  // the same, as a file holds it
+      {"cr\r lf\n tab\t", "cr\r lf\n tab\t"},
+      {std::string("nul\0007", 5), std::string("nul\0007", 5)},
+      {"\x01\x1B[0m\x7F", "\x01\x1B[0m\x7F"},
+      {R"(\065\066)", "AB"},
+      {R"(\255)", "\xFF"},
+      {R"(\999)", R"(\999)"},  // past a byte: the backslash stands for itself
+      {"sep\\\xE2\x80\xA8", "sep\\\xE2\x80\xA8"},
+      {R"(A/A "Ready" call)", R"(A/A "Ready" call)"},
+      {R"(back\\slash)", R"(back\slash)"},
+      {"odd\\", "odd\\"},
+      {"odd\\\n", "odd\\\n"},
+      {"\xD0\x92\xD0\xB7", "\xD0\x92\xD0\xB7"},
+  };
+  std::vector<DiffEntry> entries;
+  std::string want;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string key = "d" + std::to_string(3100 + i);
+    entries.push_back(Entry(key, cases[i].name, false, {Bind("JOY_BTN1")}));
+    want += key + " " + Hex(cases[i].in_lua) + "\n";
+  }
+  std::string text = WriteProfile(entries);
+
+  TempDir dir;
+  std::string profile = dir.Put("names.diff.lua", text);
+  std::string script = dir.Put("names.lua", kPrintNames);
+  ShellRun parsed = RunShell("luac5.1 -p '" + profile + "'");
+  ASSERT_EQ(parsed.status, 0) << parsed.output;
+  ShellRun names = RunShell("lua5.1 '" + script + "' '" + profile + "'");
+  ASSERT_EQ(names.status, 0) << names.output;
+  std::istringstream got_lines(names.output), want_lines(want);
+  for (const Case& c : cases) {
+    std::string got_line, want_line;
+    std::getline(got_lines, got_line);
+    std::getline(want_lines, want_line);
+    EXPECT_EQ(got_line, want_line) << "name " << Hex(c.name);
+  }
+
+  // Read back, the names keep the escapes written, and write the same text.
+  DeviceDiff back = ReadProfile(text, "X");
+  EXPECT_EQ(WriteProfile(back.entries), text);
 }
 
 TEST(ProfileFormatTest, FixtureReadsAndWritesBackByteForByte) {
