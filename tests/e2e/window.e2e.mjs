@@ -209,6 +209,7 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
     `${name}: the failed chooser showed ${show(await banner.innerText())}`,
   );
   await second.page.waitForFunction(() => !document.querySelector('.picker-mods button[disabled]'));
+  if (screenshots) await second.page.screenshot({ path: screenshotPath('window-failure.png') });
   await banner.getByRole('button', { name: 'Dismiss' }).click();
   await banner.waitFor({ state: 'detached' });
   check(second.problems.length === 0, `${name}: the page reported problems:\n  ${second.problems.join('\n  ')}`);
