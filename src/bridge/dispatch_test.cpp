@@ -158,7 +158,7 @@ TEST_F(DispatchTest, OptionalAndNullableArgumentsReachTheHandler) {
                                  {"filters", {{{"name", "x"}, {"more", 1}}}},
                                  {"extra", true}}),
             R"("no seat")");
-  EXPECT_EQ(runs_, 6);
+  EXPECT_EQ(runs_, 7);
 }
 
 TEST_F(DispatchTest, ExceptionInHandlerBecomesOneMessage) {
