@@ -7,14 +7,15 @@
 
 namespace stickwise {
 
-// Registers app.state, app.wait {sinceVersion} and the window's intents, each
+// Registers app.state, app.wait {sinceVersion, timeoutMs?} (answering
+// {version}) and the window's intents, each
 // answering the new app.state:
 //   window.open_install {picker: "start"|"mods", path}
 //   window.open_folder {picker, root}
 //   window.select_aircraft {moduleId}   window.select_seat {seatId}
 //   window.set_tab {tab}                window.set_type_filter {filter}
 //   window.set_authoring {authoring}    window.missing_dialog {open}
-//   window.begin_add_folder             window.add_folder {root: text|null}
+//   window.begin_add_folder             window.add_folder {root?: text|null}
 // `app` must outlive the table.
 void RegisterAppCommands(CommandTable& table, App& app);
 

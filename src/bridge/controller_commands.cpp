@@ -31,21 +31,101 @@ Json HighlightJson(const std::string& layout_id,
       {"layoutId", layout_id}, {"controls", controls}, {"key", std::move(key)}};
 }
 
+using S = Schema;
+
+Schema MonitoredDevicesSchema() {
+  return S::Named(
+      "MonitoredDevices",
+      S::Object(
+          {{"devices", S::Array(S::Object({{"path", S::String()},
+                                           {"layoutId", S::String()},
+                                           {"hasReport", S::Boolean()}}))},
+           {"polling", S::Boolean()}}));
+}
+
+Schema HighlightSchema() {
+  return S::Named("Highlight", S::Object({{"layoutId", S::String()},
+                                          {"controls", S::Array(S::String())},
+                                          {"key", S::String()}}));
+}
+
+Schema DetectedDeviceSchema() {
+  return S::Named("DetectedDevice",
+                  S::Object({{"name", S::String()},
+                             {"vendorId", S::String().OrNull()},
+                             {"productId", S::String().OrNull()},
+                             {"source", S::String()},
+                             {"layoutId", S::String().OrNull()},
+                             {"active", S::Boolean()},
+                             {"key", S::String()},
+                             {"detail", S::String()}}));
+}
+
+Schema DetectStateSchema() {
+  return S::Named("DetectState",
+                  S::Object({{"open", S::Boolean()},
+                             {"rows", S::Array(DetectedDeviceSchema())},
+                             {"pickFromSystemList", S::Boolean()}}));
+}
+
+// The axis identification dialog: only {open: false} while closed.
+Schema IdentifyStateSchema() {
+  auto later = [](const char* name, Schema schema) {
+    return OptionalField(name, std::move(schema));
+  };
+  return S::Named(
+      "IdentifyState",
+      S::Object(
+          {{"open", S::Boolean()},
+           later("layoutId", S::String()),
+           later("step", S::Integer()),
+           later("total", S::Integer()),
+           later("done", S::Boolean()),
+           later("control",
+                 S::Object({{"id", S::String()}, {"label", S::String()}})
+                     .OrNull()),
+           later("prompt", S::String().OrNull()),
+           later("progress", S::String().OrNull()),
+           later("note", S::String().OrNull()),
+           later("axes", S::Array(S::Object({{"index", S::Integer()},
+                                             {"value", S::Number()},
+                                             {"text", S::String()},
+                                             {"caught", S::Boolean()},
+                                             {"taken", S::Boolean()}}))),
+           later("buttons", S::Array(S::Object({{"number", S::Integer()},
+                                                {"pressed", S::Boolean()}}))),
+           later("visible", S::String().OrNull()),
+           later("canAccept", S::Boolean()),
+           later("canRetry", S::Boolean()),
+           later("summary", S::String().OrNull())}));
+}
+
 }  // namespace
 
 void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
-  const std::vector<ArgSpec> kLayout = {{"layoutId", ArgType::kString}};
+  const std::vector<ArgSpec> kLayout = {{"layoutId", S::String()}};
   InputMonitor& monitor = live.monitor();
 
-  table.Add("monitor.open", {}, [&monitor](const Args&) -> Result<Json> {
-    monitor.RunOpeningPass();
-    return DevicesJson(monitor);
-  });
-  table.Add("monitor.devices", {}, [&monitor](const Args&) -> Result<Json> {
-    return DevicesJson(monitor);
-  });
+  table.Add("monitor.open", {}, MonitoredDevicesSchema(),
+            [&monitor](const Args&) -> Result<Json> {
+              monitor.RunOpeningPass();
+              return DevicesJson(monitor);
+            });
   table.Add(
-      "monitor.state", kLayout, [&monitor](const Args& args) -> Result<Json> {
+      "monitor.devices", {}, MonitoredDevicesSchema(),
+      [&monitor](const Args&) -> Result<Json> { return DevicesJson(monitor); });
+  table.Add(
+      "monitor.state", kLayout,
+      S::Named(
+          "MonitorState",
+          S::Object(
+              {{"layoutId", S::String()},
+               {"state", S::Named("ControlState",
+                                  S::Object({{"buttons", S::Array(S::String())},
+                                             {"axes", S::Map(S::Number())}}))
+                             .OrNull()},
+               {"movingAxes", S::Array(S::String())}})),
+      [&monitor](const Args& args) -> Result<Json> {
         const std::string& layout_id = args.Str("layoutId");
         std::optional<ControlState> state = monitor.CurrentState(layout_id);
         return Json{{"layoutId", layout_id},
@@ -53,7 +133,10 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
                     {"movingAxes", monitor.MovingAxes(layout_id)}};
       });
   table.Add("monitor.axis_value",
-            {{"layoutId", ArgType::kString}, {"control", ArgType::kString}},
+            {{"layoutId", S::String()}, {"control", S::String()}},
+            S::Named("AxisValue", S::Object({{"layoutId", S::String()},
+                                             {"control", S::String()},
+                                             {"value", S::Number().OrNull()}})),
             [&monitor](const Args& args) -> Result<Json> {
               std::optional<double> value =
                   monitor.AxisValue(args.Str("layoutId"), args.Str("control"));
@@ -61,33 +144,46 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
                           {"control", args.Str("control")},
                           {"value", value ? Json(*value) : Json(nullptr)}};
             });
-  table.Add(
-      "monitor.watch", kLayout, [&live](const Args& args) -> Result<Json> {
-        const std::string& layout_id = args.Str("layoutId");
-        live.monitor().RunOpeningPass();
-        live.highlight().Watch(layout_id);
-        return HighlightJson(
-            layout_id, live.highlight().Sample(live.monitor(), layout_id));
-      });
-  table.Add(
-      "monitor.highlight", kLayout, [&live](const Args& args) -> Result<Json> {
-        const std::string& layout_id = args.Str("layoutId");
-        return HighlightJson(
-            layout_id, live.highlight().Sample(live.monitor(), layout_id));
-      });
+  table.Add("monitor.watch", kLayout, HighlightSchema(),
+            [&live](const Args& args) -> Result<Json> {
+              const std::string& layout_id = args.Str("layoutId");
+              live.monitor().RunOpeningPass();
+              live.highlight().Watch(layout_id);
+              return HighlightJson(layout_id, live.highlight().Sample(
+                                                  live.monitor(), layout_id));
+            });
+  table.Add("monitor.highlight", kLayout, HighlightSchema(),
+            [&live](const Args& args) -> Result<Json> {
+              const std::string& layout_id = args.Str("layoutId");
+              return HighlightJson(layout_id, live.highlight().Sample(
+                                                  live.monitor(), layout_id));
+            });
 
   DetectDialog& detect = live.detect();
-  table.Add("detect.open", {},
+  table.Add("detect.open", {}, DetectStateSchema(),
             [&detect](const Args&) -> Result<Json> { return detect.Open(); });
-  table.Add("detect.refresh", {}, [&detect](const Args&) -> Result<Json> {
-    return detect.Refresh();
-  });
-  table.Add("detect.close", {},
+  table.Add(
+      "detect.refresh", {}, DetectStateSchema(),
+      [&detect](const Args&) -> Result<Json> { return detect.Refresh(); });
+  table.Add("detect.close", {}, DetectStateSchema(),
             [&detect](const Args&) -> Result<Json> { return detect.Close(); });
-  table.Add("detect.state", {},
+  table.Add("detect.state", {}, DetectStateSchema(),
             [&detect](const Args&) -> Result<Json> { return detect.State(); });
   table.Add(
-      "detect.choose", {{"index", ArgType::kInteger}},
+      "detect.choose", {{"index", S::Integer()}},
+      S::Named(
+          "DetectChoice",
+          S::Object({{"device", DetectedDeviceSchema()},
+                     {"layoutId", S::String().OrNull()},
+                     {"unsupported",
+                      S::Named("UnsupportedDevice",
+                               S::Object({{"device", DetectedDeviceSchema()},
+                                          {"usbId", S::String().OrNull()},
+                                          {"requestLabel", S::String()},
+                                          {"mailto", S::String()},
+                                          {"supportAddress", S::String()}}))
+                          .OrNull()},
+                     {"detect", DetectStateSchema()}})),
       [&detect](const Args& args) -> Result<Json> {
         const long long index = args.Int("index");
         std::optional<DetectedDevice> chosen;
@@ -106,7 +202,7 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
       });
 
   AxisIdentifyDialog& identify = live.identify();
-  table.Add("identify.open", kLayout,
+  table.Add("identify.open", kLayout, IdentifyStateSchema(),
             [&identify](const Args& args) -> Result<Json> {
               return identify.Open(args.Str("layoutId"));
             });
@@ -121,32 +217,32 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
   };
   for (const auto& entry : kIntents) {
     Json (AxisIdentifyDialog::*intent)() = entry.second;
-    table.Add(entry.first, {},
+    table.Add(entry.first, {}, IdentifyStateSchema(),
               [&identify, intent](const Args&) -> Result<Json> {
                 return (identify.*intent)();
               });
   }
-  table.Add("identify.state", {}, [&identify](const Args&) -> Result<Json> {
-    return identify.State();
-  });
+  table.Add(
+      "identify.state", {}, IdentifyStateSchema(),
+      [&identify](const Args&) -> Result<Json> { return identify.State(); });
 }
 
 void RegisterDemoCommands(CommandTable& table, SimulatedX56& simulated) {
   table.Add("demo.press",
-            {{"layoutId", ArgType::kString},
-             {"control", ArgType::kString},
-             {"down", ArgType::kBoolean}},
-            [&simulated](const Args& args) -> Result<Json> {
+            {{"layoutId", S::String()},
+             {"control", S::String()},
+             {"down", S::Boolean()}},
+            S::Null(), [&simulated](const Args& args) -> Result<Json> {
               Status pressed = simulated.Press(
                   args.Str("layoutId"), args.Str("control"), args.Bool("down"));
               if (!pressed) return Error(pressed.error());
               return Json(nullptr);
             });
   table.Add("demo.move",
-            {{"layoutId", ArgType::kString},
-             {"control", ArgType::kString},
-             {"value", ArgType::kNumber}},
-            [&simulated](const Args& args) -> Result<Json> {
+            {{"layoutId", S::String()},
+             {"control", S::String()},
+             {"value", S::Number()}},
+            S::Null(), [&simulated](const Args& args) -> Result<Json> {
               Status moved = simulated.Move(
                   args.Str("layoutId"), args.Str("control"), args.Num("value"));
               if (!moved) return Error(moved.error());

@@ -1,74 +1,65 @@
 #include "bridge/dispatch.h"
 
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 
 namespace stickwise {
 namespace {
 
-bool Matches(const Json& value, ArgType type) {
-  switch (type) {
-    case ArgType::kString:
-      return value.is_string();
-    case ArgType::kNumber:
-      return value.is_number();
-    case ArgType::kInteger:
-      return value.is_number_integer() ||
-             (value.is_number_float() &&
-              value.get<double>() == static_cast<double>(static_cast<long long>(
-                                         value.get<double>())));
-    case ArgType::kBoolean:
-      return value.is_boolean();
-    case ArgType::kObject:
-      return value.is_object();
-    case ArgType::kArray:
-      return value.is_array();
-  }
-  return false;
+std::atomic<bool> checking_answers{false};
+
+std::mutex& DriftMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
-std::string_view JsonTypeWords(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "a boolean";
-    case Json::value_t::string:
-      return "a string";
-    case Json::value_t::object:
-      return "an object";
-    case Json::value_t::array:
-      return "an array";
-    case Json::value_t::number_float:
-      return "a number";
-    default:
-      return "an integer";
+std::function<void(const std::string&)>& DriftReporter() {
+  static std::function<void(const std::string&)> reporter;
+  return reporter;
+}
+
+// The answer as it goes out: itself, or the failure that its drift from the
+// declared shape makes of it.
+Result<Json> Checked(const std::string& command, const Schema& shape,
+                     Result<Json> answer) {
+  if (!answer) return answer;
+  auto mismatch = shape.Check(*answer, Schema::Strictness::kExact);
+  if (!mismatch) return answer;
+  std::string message =
+      command + " answered what its declaration does not allow: " +
+      (mismatch->where.empty() ? "the answer" : mismatch->where) + " must be " +
+      mismatch->expected + ", not " + mismatch->found;
+  std::function<void(const std::string&)> reporter;
+  {
+    std::lock_guard lock(DriftMutex());
+    reporter = DriftReporter();
   }
+  if (reporter) reporter(message);
+  return Error(message);
+}
+
+// "nameParts[1]", "record.entries": the part `where` of the argument `name`.
+std::string PathIn(const std::string& name, const std::string& where) {
+  if (where.empty() || where[0] == '[') return name + where;
+  return name + "." + where;
 }
 
 }  // namespace
 
-std::string_view ArgTypeWords(ArgType type) {
-  switch (type) {
-    case ArgType::kString:
-      return "a string";
-    case ArgType::kNumber:
-      return "a number";
-    case ArgType::kInteger:
-      return "an integer";
-    case ArgType::kBoolean:
-      return "a boolean";
-    case ArgType::kObject:
-      return "an object";
-    case ArgType::kArray:
-      return "an array";
+void CheckAnswers(bool on, std::function<void(const std::string&)> on_drift) {
+  {
+    std::lock_guard lock(DriftMutex());
+    DriftReporter() = std::move(on_drift);
   }
-  return "a value";
+  checking_answers = on;
 }
 
 void CommandTable::Add(std::string name, std::vector<ArgSpec> args,
-                       Handler handler) {
-  entries_.emplace(std::move(name), Entry{std::move(args), std::move(handler)});
+                       Schema result, Handler handler) {
+  entries_.emplace(std::move(name), Entry{std::move(args), std::move(result),
+                                          std::move(handler)});
 }
 
 bool CommandTable::Contains(std::string_view name) const {
@@ -81,6 +72,30 @@ std::vector<std::string> CommandTable::Names() const {
   return names;
 }
 
+Result<Json> CommandTable::Manifest() const {
+  std::map<std::string, Json> types;
+  std::vector<std::string> conflicts;
+  Json commands = Json::array();
+  for (const auto& [name, entry] : entries_) {
+    Json args = Json::array();
+    for (const ArgSpec& spec : entry.args) {
+      args.push_back(Json{{"name", spec.name},
+                          {"type", spec.schema.Describe(types, conflicts)},
+                          {"optional", spec.optional}});
+    }
+    commands.push_back(
+        Json{{"name", name},
+             {"args", std::move(args)},
+             {"result", entry.result.Describe(types, conflicts)}});
+  }
+  if (!conflicts.empty()) {
+    return Error("two different shapes are both called " + conflicts[0]);
+  }
+  Json named = Json::object();
+  for (auto& [name, shape] : types) named[name] = std::move(shape);
+  return Json{{"commands", std::move(commands)}, {"types", std::move(named)}};
+}
+
 Result<Json> CommandTable::Invoke(std::string_view name,
                                   const Json& args) const {
   auto it = entries_.find(name);
@@ -88,31 +103,37 @@ Result<Json> CommandTable::Invoke(std::string_view name,
     return Error("unknown command \"" + std::string(name) + "\"");
   }
   const std::string& command = it->first;
+  const Entry& entry = it->second;
   static const Json kNoArgs = Json::object();
   const Json& object = args.is_null() ? kNoArgs : args;
   if (!object.is_object()) {
     return Error("the arguments of " + command + " must be an object, not " +
-                 std::string(JsonTypeWords(object)));
+                 JsonTypeWords(object));
   }
-  for (const ArgSpec& spec : it->second.args) {
+  for (const ArgSpec& spec : entry.args) {
     auto found = object.find(spec.name);
     if (found == object.end()) {
+      if (spec.optional) continue;
       return Error(command + " needs the argument " + spec.name + " (" +
-                   std::string(ArgTypeWords(spec.type)) + ")");
+                   spec.schema.Words() + ")");
     }
-    if (!Matches(*found, spec.type)) {
-      return Error("the argument " + spec.name + " of " + command +
-                   " must be " + std::string(ArgTypeWords(spec.type)) +
-                   ", not " + std::string(JsonTypeWords(*found)));
+    if (auto mismatch =
+            spec.schema.Check(*found, Schema::Strictness::kLenient)) {
+      return Error("the argument " + PathIn(spec.name, mismatch->where) +
+                   " of " + command + " must be " + mismatch->expected +
+                   ", not " + mismatch->found);
     }
   }
+  Result<Json> answer = Error(command + " failed");
   try {
-    return it->second.handler(Args(object));
+    answer = entry.handler(Args(object));
   } catch (const std::exception& e) {
     return Error(command + " failed: " + e.what());
   } catch (...) {
     return Error(command + " failed");
   }
+  if (!checking_answers) return answer;
+  return Checked(command, entry.result, std::move(answer));
 }
 
 }  // namespace stickwise

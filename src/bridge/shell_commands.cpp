@@ -12,61 +12,67 @@ Json ToJson(const std::optional<std::string>& path) {
 
 }  // namespace
 
+Schema FileFilterSchema() {
+  return Schema::Named(
+      "FileFilter",
+      Schema::Object({{"name", Schema::String()},
+                      {"extensions", Schema::Array(Schema::String())}}));
+}
+
 void RegisterShellCommands(CommandTable& table, Shell& shell) {
-  table.Add("shell.info", {}, [&shell](const Args&) -> Result<Json> {
-    Json info = Json::object();
-    info["kind"] = shell.Kind();
-    info["nativeDialogs"] = shell.HasNativeDialogs();
-    return info;
-  });
+  using S = Schema;
+  table.AttachShell(&shell);
+  const Schema kPathOrNull = S::String().OrNull();
+  table.Add(
+      "shell.info", {},
+      S::Named("ShellInfo", S::Object({{"kind", S::Enum({"window", "browser"})},
+                                       {"nativeDialogs", S::Boolean()}})),
+      [&shell](const Args&) -> Result<Json> {
+        Json info = Json::object();
+        info["kind"] = shell.Kind();
+        info["nativeDialogs"] = shell.HasNativeDialogs();
+        return info;
+      });
   table.Add("shell.save_dialog",
-            {{"title", ArgType::kString}, {"defaultPath", ArgType::kString}},
-            [&shell](const Args& args) -> Result<Json> {
+            {{"title", S::String()},
+             {"defaultPath", S::String()},
+             OptionalArg("filters", S::Array(FileFilterSchema()))},
+            kPathOrNull, [&shell](const Args& args) -> Result<Json> {
               SaveDialogOptions options;
               options.title = args.Str("title");
               options.default_path = args.Str("defaultPath");
-              if (args.Has("filters") && args.Raw("filters").is_array()) {
+              if (args.Has("filters")) {
                 for (const Json& f : args.Raw("filters")) {
-                  FileFilter filter;
-                  if (f.contains("name") && f["name"].is_string()) {
-                    filter.name = f["name"].get<std::string>();
-                  }
-                  if (f.contains("extensions") && f["extensions"].is_array()) {
-                    for (const Json& e : f["extensions"]) {
-                      if (e.is_string()) {
-                        filter.extensions.push_back(e.get<std::string>());
-                      }
-                    }
-                  }
-                  options.filters.push_back(std::move(filter));
+                  options.filters.push_back(
+                      {f["name"].get<std::string>(),
+                       f["extensions"].get<std::vector<std::string>>()});
                 }
               }
               auto chosen = shell.SaveDialog(options);
               if (!chosen) return Error(chosen.error());
               return ToJson(*chosen);
             });
-  table.Add("shell.open_dialog", {{"title", ArgType::kString}},
-            [&shell](const Args& args) -> Result<Json> {
+  table.Add("shell.open_dialog",
+            {{"title", S::String()},
+             OptionalArg("directory", S::Boolean()),
+             OptionalArg("multiple", S::Boolean())},
+            kPathOrNull, [&shell](const Args& args) -> Result<Json> {
               OpenDialogOptions options;
               options.title = args.Str("title");
-              if (args.Has("directory") && args.Raw("directory").is_boolean()) {
-                options.directory = args.Bool("directory");
-              }
-              if (args.Has("multiple") && args.Raw("multiple").is_boolean()) {
-                options.multiple = args.Bool("multiple");
-              }
+              options.directory = args.OptBool("directory").value_or(true);
+              options.multiple = args.OptBool("multiple").value_or(false);
               auto chosen = shell.OpenDialog(options);
               if (!chosen) return Error(chosen.error());
               return ToJson(*chosen);
             });
-  table.Add("shell.open_url", {{"url", ArgType::kString}},
+  table.Add("shell.open_url", {{"url", S::String()}}, S::Null(),
             [&shell](const Args& args) -> Result<Json> {
               Status opened = shell.OpenUrl(args.Str("url"));
               if (!opened) return Error(opened.error());
               return Json(nullptr);
             });
   table.Add("shell.download",
-            {{"fileName", ArgType::kString}, {"contents", ArgType::kString}},
+            {{"fileName", S::String()}, {"contents", S::String()}}, S::String(),
             [&shell](const Args& args) -> Result<Json> {
               auto written =
                   shell.Download(args.Str("fileName"), args.Str("contents"));

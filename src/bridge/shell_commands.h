@@ -7,7 +7,11 @@
 
 namespace stickwise {
 
-// `shell` must outlive the table.
+// Registers the commands and attaches `shell` to the table, where the save
+// commands find its dialogs and downloads. `shell` must outlive the table.
 void RegisterShellCommands(CommandTable& table, Shell& shell);
+
+// {name, extensions}: one filter of a save dialog.
+Schema FileFilterSchema();
 
 }  // namespace stickwise

@@ -21,6 +21,7 @@
 #include "bridge/native_commands.h"
 #include "bridge/save_commands.h"
 #include "bridge/shell_commands.h"
+#include "bridge/work_commands.h"
 #include "cli/catalogue_cli.h"
 #include "cli/commands_cli.h"
 #include "cli/demo_install.h"
@@ -49,7 +50,7 @@ constexpr const char* kUsage =
     "       stickwise serve [--port N] [--no-browser] [--data-dir DIR] "
     "[--script-dialogs FILE] [--saved-games DIR] [--demo-controller]\n"
     "             [--demo]\n"
-    "       stickwise invoke NAME [JSON-ARGUMENTS]\n"
+    "       stickwise invoke NAME [JSON-ARGUMENTS] | --manifest\n"
     "       stickwise catalogue FOLDER...\n"
     "       stickwise commands FOLDER... --module ID [--seat ID]\n"
     "       stickwise profile read FILE | write | roundtrip FILE\n"
@@ -58,7 +59,8 @@ constexpr const char* kUsage =
     "\n"
     "With no subcommand Stickwise opens its window; `serve` shows the same\n"
     "program in your browser. `invoke` runs one bridge command and prints\n"
-    "its JSON answer. `catalogue` lists the aircraft and seats found in\n"
+    "its JSON answer; `invoke --manifest` prints every command with its\n"
+    "arguments and answer. `catalogue` lists the aircraft and seats found in\n"
     "installation folders, `commands` prints one seat's command list with\n"
     "its profile keys, `profile` reads and writes .diff.lua profiles.\n";
 
@@ -157,8 +159,8 @@ void RegisterCoreCommands(CommandTable& table, App& app,
                           const SavedGamesLocator& saved_games,
                           std::optional<std::string> settings_warning) {
   RegisterFileCommands(table, platform);
-  RegisterSaveCommands(table, app.settings(), saved_games,
-                       std::move(settings_warning));
+  RegisterSaveCommands(table, app.settings(), saved_games);
+  RegisterWorkCommands(table, app.settings(), std::move(settings_warning));
   controllers.RegisterCommands(table, app.settings());
   RegisterAppCommands(table, app);
 }
@@ -192,7 +194,27 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// Every command of every run, the demo's included, with its arguments and
+// answer: the source of the page's typed bridge.
+int PrintManifest() {
+  MemorySettingsStore settings;
+  App app(settings);
+  ControllerAccess controllers(/*demo_controller=*/true);
+  CommandTable table;
+  Platform platform = SystemPlatform();
+  SavedGamesLocator saved_games(platform, std::nullopt);
+  RegisterCoreCommands(table, app, platform, controllers, saved_games,
+                       std::nullopt);
+  BrowserShell shell(nullptr);
+  RegisterShellCommands(table, shell);
+  Result<Json> manifest = table.Manifest();
+  if (!manifest) return Fail(manifest.error());
+  std::cout << manifest->dump(2) << "\n";
+  return 0;
+}
+
 int RunInvoke(const std::vector<std::string>& args) {
+  if (args.size() == 1 && args[0] == "--manifest") return PrintManifest();
   if (args.empty() || args.size() > 2) {
     return Fail("invoke needs a command name and, optionally, JSON arguments");
   }
@@ -294,6 +316,12 @@ int RunWindowCommand(int argc, char** argv,
 
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (const char* check = std::getenv("STICKWISE_CHECK_ANSWERS");
+      check != nullptr && std::string_view(check) == "1") {
+    CheckAnswers(true, [](const std::string& drift) {
+      std::cerr << "stickwise: " << drift << "\n";
+    });
+  }
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
     return 0;

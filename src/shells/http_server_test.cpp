@@ -16,7 +16,8 @@ namespace {
 class BridgeServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    table_.Add("touch", {{"what", ArgType::kString}},
+    table_.Add("touch", {{"what", Schema::String()}},
+               Schema::Object({{"touched", Schema::String()}}),
                [this](const Args& args) -> Result<Json> {
                  ++runs_;
                  if (args.Str("what") == "fail") return Error("no such thing");

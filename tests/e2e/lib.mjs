@@ -53,8 +53,11 @@ export function screenshotPath(name) {
 // Starts `stickwise serve --no-browser [args]` and answers the process and
 // the URL it printed.
 export async function startServer(binary, args) {
+  // Every answer is held against its command's declared shape, so an answer
+  // that drifts from the page's generated types fails the run.
   const server = spawn(binary, ['serve', '--no-browser', ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, STICKWISE_CHECK_ANSWERS: '1' },
   });
   // Never leave the program running behind us, however this run ends.
   process.once('exit', () => server.kill('SIGKILL'));

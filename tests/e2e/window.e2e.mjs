@@ -197,6 +197,21 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
       (await selectedLabel(seatField(second.page))) === lastSeat.label,
     `${name}: the restart selected ${await selectedLabel(aircraftField(second.page))}, not ${heading}`,
   );
+  // A folder chooser that fails (no scripted answer is left) says so, and
+  // the window leaves its adding state as after a cancel.
+  await aircraftField(second.page).selectOption('__not-listed__');
+  const again = second.page.getByRole('dialog', { name: 'Aircraft not in the list?' });
+  await again.getByRole('button', { name: 'Add another folder…' }).click();
+  const banner = second.page.locator('.failure-banner');
+  await banner.waitFor();
+  check(
+    (await banner.innerText()).includes('no scripted dialog answer is left'),
+    `${name}: the failed chooser showed ${show(await banner.innerText())}`,
+  );
+  await second.page.waitForFunction(() => !document.querySelector('.picker-mods button[disabled]'));
+  if (screenshots) await second.page.screenshot({ path: screenshotPath('window-failure.png') });
+  await banner.getByRole('button', { name: 'Dismiss' }).click();
+  await banner.waitFor({ state: 'detached' });
   check(second.problems.length === 0, `${name}: the page reported problems:\n  ${second.problems.join('\n  ')}`);
   await second.context.close();
   await stopServer(second.server);

@@ -1,6 +1,8 @@
 import { useEffect, useState } from 'preact/hooks';
 import { invoke } from './bridge';
+import { FailureBanner } from './components/failure-banner';
 import { act, useAppState } from './state/app-state';
+import { reportFailure } from './state/failures';
 import { MainWindow } from './views/main-window';
 import { StartScreen } from './views/start-screen';
 
@@ -17,11 +19,16 @@ export function App() {
       void act('window.set_authoring', { authoring });
     }
   }, [window?.authoring]);
-  if (!window) return null;
-  return window.screen === 'main' ? (
-    <MainWindow window={window} notice={notice} />
-  ) : (
-    <StartScreen window={window} notice={notice} />
+  return (
+    <>
+      <FailureBanner />
+      {window &&
+        (window.screen === 'main' ? (
+          <MainWindow window={window} notice={notice} />
+        ) : (
+          <StartScreen window={window} notice={notice} />
+        ))}
+    </>
   );
 }
 
@@ -30,12 +37,9 @@ export function App() {
 function useStartupWarning(): string | null {
   const [warning, setWarning] = useState<string | null>(null);
   useEffect(() => {
-    invoke('settings.take_warning').then(
-      (answer) => {
-        if (typeof answer === 'string' && answer !== '') setWarning(answer);
-      },
-      () => {},
-    );
+    invoke('settings.take_warning').then((answer) => {
+      if (answer !== null && answer !== '') setWarning(answer);
+    }, reportFailure);
   }, []);
   return warning;
 }

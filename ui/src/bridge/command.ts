@@ -2,6 +2,7 @@
 // its JSON result. In the desktop window the call goes through the window's
 // script message handler; in browser mode it is an HTTP POST carrying the
 // run's secret token. Either way a failure becomes one Error with one message.
+import { messageOf } from './message';
 import type { WindowBridge } from './types';
 
 export async function invoke(name: string, args: object = {}): Promise<unknown> {
@@ -73,16 +74,6 @@ function tryParse(text: string): unknown {
   } catch {
     return undefined;
   }
-}
-
-// The text of a rejection, whatever shape the web view gave it.
-export function messageOf(reason: unknown): string {
-  if (reason instanceof Error) return reason.message;
-  if (typeof reason === 'string') return reason;
-  if (reason && typeof reason === 'object' && 'message' in reason) {
-    return String((reason as { message: unknown }).message);
-  }
-  return String(reason);
 }
 
 function pageToken(): string {

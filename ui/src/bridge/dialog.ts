@@ -9,7 +9,7 @@ import { askForPath } from '../components/path-dialog';
 let shellInfo: Promise<ShellInfo> | null = null;
 
 function nativeDialogs(): Promise<boolean> {
-  shellInfo ??= invoke('shell.info') as Promise<ShellInfo>;
+  shellInfo ??= invoke('shell.info');
   return shellInfo.then(
     (info) => info.nativeDialogs,
     (error: unknown) => {
@@ -43,6 +43,6 @@ export async function chooseSavePath(options: SaveDialogOptions): Promise<string
   return askForPath(options.title, options.defaultPath);
 }
 
-function pathOrNull(answer: unknown): string | null {
-  return typeof answer === 'string' && answer !== '' ? answer : null;
+function pathOrNull(answer: string | null): string | null {
+  return answer !== null && answer !== '' ? answer : null;
 }

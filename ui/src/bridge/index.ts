@@ -1,13 +1,21 @@
 // The page's door to the program. Each transport sits in its own small
 // module, fetched the first time it is needed, so the main script stays
 // free of shell details.
-import type { FolderDialogOptions, SaveDialogOptions } from './types';
+import type { CommandName } from './commands.gen';
+import type { ArgsParam, FolderDialogOptions, ResultOf, SaveDialogOptions } from './types';
 
-// Runs a native command; resolves to its decoded JSON result or rejects with
-// an Error carrying the command's one message.
-export async function invoke(name: string, args: object = {}): Promise<unknown> {
+export type { CommandName } from './commands.gen';
+
+// Runs a command of the program; resolves to its decoded JSON result or
+// rejects with an Error carrying the command's one message. The name
+// decides the arguments it takes and the answer it gives
+// (commands.gen.ts, generated from the program's command manifest).
+export async function invoke<N extends CommandName>(
+  name: N,
+  ...args: ArgsParam<N>
+): Promise<ResultOf<N>> {
   const bridge = await import('./command');
-  return bridge.invoke(name, args);
+  return (await bridge.invoke(name, args[0] ?? {})) as ResultOf<N>;
 }
 
 // Asks for a folder; resolves to its path, or null when the user cancelled.

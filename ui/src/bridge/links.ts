@@ -3,6 +3,7 @@
 // instead; the web view itself must never leave the page. A plain browser
 // handles such links well on its own.
 import { inDesktopWindow, openUrl } from './index';
+import { reportFailure } from '../state/failures';
 
 const OPENABLE = /^(?:https?|mailto|tel):/i;
 
@@ -16,8 +17,7 @@ export function routeExternalLinks(): void {
     const newWindow = link.target === '_blank' || event.ctrlKey || event.shiftKey;
     if (!newWindow || !OPENABLE.test(link.href)) return;
     event.preventDefault();
-    void openUrl(link.href).catch(() => {
-      // Nothing to show: the desktop had no program for the address.
-    });
+    // The desktop may have no program for the address: say so.
+    void openUrl(link.href).catch(reportFailure);
   });
 }

@@ -1,33 +1,23 @@
-// Shapes of the native answers the page uses. Field names follow the
-// program's JSON: snake_case in native results.
+// Shapes the page uses beside the generated command types
+// (commands.gen.ts): options of the page's own dialogs and the desktop
+// window's script message handler.
+import type { CommandName, Commands } from './commands.gen';
 
-export interface InstallRecord {
-  path: string;
-  saved_games: string | null;
-  source: string;
-}
-
-export interface ShellInfo {
-  kind: 'window' | 'browser';
-  nativeDialogs: boolean;
-}
-
-export interface FileFilter {
-  name: string;
-  extensions: string[];
-}
-
-export interface SaveDialogOptions {
-  title: string;
-  defaultPath: string;
-  filters: FileFilter[];
-}
+export type { FileFilter, SaveDialogOptions, ShellInfo } from './commands.gen';
 
 export interface FolderDialogOptions {
   title: string;
   // Only pre-fills the page's own path dialog; native choosers ignore it.
   defaultPath?: string;
 }
+
+// The arguments of a command, as `invoke` takes them after its name: none
+// for a command whose arguments may all be left out.
+export type ArgsOf<N extends CommandName> = Commands[N]['args'];
+export type ResultOf<N extends CommandName> = Commands[N]['result'];
+export type ArgsParam<N extends CommandName> = {} extends ArgsOf<N>
+  ? [args?: ArgsOf<N>]
+  : [args: ArgsOf<N>];
 
 // The script message handler of the desktop window: posting a call answers
 // the JSON text of the result, or rejects with the command's message.

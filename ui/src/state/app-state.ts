@@ -2,74 +2,27 @@
 // long-polling `app.wait`: the program bumps a version on every change it
 // makes, and the page fetches `app.state` again whenever the version moves.
 import { useEffect, useState } from 'preact/hooks';
-import { invoke } from '../bridge';
+import { invoke, type CommandName } from '../bridge';
+import type { AppState, AppVersion, WindowState } from '../bridge/commands.gen';
+import type { ArgsParam, ResultOf } from '../bridge/types';
+import { failures } from './failures';
 
-export interface InstallOffer {
-  path: string;
-  saved_games: string | null;
-  source: string;
-}
+export type {
+  AppState,
+  CommandList,
+  InstallRecord,
+  ListedCommand,
+  PickerState,
+  TypeOption,
+  WindowState,
+} from '../bridge/commands.gen';
 
-export type PickerId = 'start' | 'mods';
+export type PickerId = keyof WindowState['pickers'];
 
-// One folder picker: its installation buttons, the folder picked last, the
-// walk in progress (with its sentence) and a failed walk's message.
-export interface PickerState {
-  installs: InstallOffer[];
-  picked: string | null;
-  scanning: boolean;
-  progress: { scanned: number; kept: number; where: string; text: string } | null;
-  error: string | null;
-}
-
-export interface TypeOption {
-  value: 'all' | 'jet' | 'prop' | 'helicopter';
-  label: string;
-  count: number;
-  disabled: boolean;
-}
-
-export interface ListedCommand {
-  name: string;
-  categories: string[];
-  key: string | null;
-  keySource: 'none' | 'stock' | 'derived' | 'user';
-  isAxis: boolean;
-}
-
-export interface CommandList {
-  heading: string;
-  summary: string;
-  groups: Array<{ category: string; commands: ListedCommand[] }>;
-}
-
-// The window's view model, as the program computes it.
-export interface WindowState {
-  screen: 'start' | 'main';
-  busy: boolean;
-  authoring: boolean;
-  tab: 'assign' | 'map' | 'manual';
-  startError: string | null;
-  pickers: Record<PickerId, PickerState>;
-  topBar: { modules: number; matched: number; scanned: number; text: string } | null;
-  typeFilter: TypeOption['value'];
-  typeOptions: TypeOption[];
-  aircraft: Array<{ id: string; displayName: string }>;
-  selectedAircraft: string | null;
-  showSeat: boolean;
-  seats: Array<{ id: string; label: string }>;
-  selectedSeat: string | null;
-  missingDialogOpen: boolean;
-  moduleShopUrl: string;
-  loading: boolean;
-  loadError: string | null;
-  commandList: CommandList | null;
-  release: { version: string; date: string };
-}
-
-export interface AppState {
-  version: number;
-  window?: WindowState;
+// Where the store gets the state: the program's app.state and app.wait.
+export interface AppSource {
+  state(): Promise<AppState>;
+  wait(sinceVersion: number): Promise<AppVersion>;
 }
 
 type Listener = (state: AppState) => void;
@@ -81,7 +34,12 @@ export class AppStateStore {
   private readonly listeners = new Set<Listener>();
   private running = false;
 
-  constructor(private readonly call: (name: string, args?: object) => Promise<unknown>) {}
+  // `onTrouble` hears each failed poll's message (the poll goes on after a
+  // pause) and null once the program answers again.
+  constructor(
+    private readonly source: AppSource,
+    private readonly onTrouble: (message: string | null) => void = () => {},
+  ) {}
 
   current(): AppState | null {
     return this.state;
@@ -112,30 +70,51 @@ export class AppStateStore {
   private async follow(): Promise<void> {
     for (;;) {
       try {
-        if (!this.state) this.accept((await this.call('app.state')) as AppState);
+        if (!this.state) this.accept(await this.source.state());
         const seen = this.state!.version;
-        const { version } = (await this.call('app.wait', { sinceVersion: seen })) as {
-          version: number;
-        };
-        if (version !== seen) this.accept((await this.call('app.state')) as AppState);
-      } catch {
-        // The program may be busy or restarting; try again shortly.
+        const { version } = await this.source.wait(seen);
+        this.onTrouble(null);
+        if (version !== seen) this.accept(await this.source.state());
+      } catch (failure) {
+        // The program may be busy or restarting: say so, and ask again
+        // shortly.
+        this.onTrouble(failure instanceof Error ? failure.message : String(failure));
         await new Promise((resume) => setTimeout(resume, RETRY_MS));
       }
     }
   }
 }
 
-export const appState = new AppStateStore(invoke);
+let pollTrouble: string | null = null;
 
-// Sends a window intent; its answer is the new state. Resolves to the
-// failure's message, or null on success.
-export async function act(name: string, args: object = {}): Promise<string | null> {
+export const appState = new AppStateStore(
+  {
+    state: () => invoke('app.state'),
+    wait: (sinceVersion) => invoke('app.wait', { sinceVersion }),
+  },
+  (message) => {
+    if (message === null) {
+      if (pollTrouble !== null) failures.dismiss(pollTrouble);
+    } else {
+      failures.report(message);
+    }
+    pollTrouble = message;
+  },
+);
+
+// The commands that answer the new application state: the window's intents.
+export type Intent = {
+  [N in CommandName]: ResultOf<N> extends AppState ? N : never;
+}[CommandName];
+
+// Sends a window intent; its answer is the new state. A failure is shown to
+// the user (see failures.ts); resolves to its message, or null on success.
+export async function act<N extends Intent>(name: N, ...args: ArgsParam<N>): Promise<string | null> {
   try {
-    appState.accept((await invoke(name, args)) as AppState);
+    appState.accept((await invoke(name, ...args)) as AppState);
     return null;
   } catch (failure) {
-    return failure instanceof Error ? failure.message : String(failure);
+    return failures.report(failure);
   }
 }
 

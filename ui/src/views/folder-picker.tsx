@@ -4,6 +4,7 @@ import { chooseFolder } from '../bridge';
 import { WarningNote } from '../components/note';
 import { Spinner } from '../components/spinner';
 import { act, type PickerId, type PickerState } from '../state/app-state';
+import { reportFailure } from '../state/failures';
 
 interface FolderPickerProps {
   id: PickerId;
@@ -21,11 +22,12 @@ export function FolderPicker(props: FolderPickerProps) {
   const disabled = picker.scanning || busy;
 
   const chooseAndRead = async () => {
-    let root: string | null = null;
+    let root: string | null;
     try {
       root = await chooseFolder({ title: dialogTitle });
-    } catch {
-      root = null;
+    } catch (failure) {
+      reportFailure(failure);
+      return;
     }
     if (root !== null) await act('window.open_folder', { picker: id, root });
   };

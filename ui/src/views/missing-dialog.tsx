@@ -3,6 +3,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { chooseFolder, openUrl } from '../bridge';
 import { act } from '../state/app-state';
+import { reportFailure } from '../state/failures';
 
 export function MissingAircraftDialog({ shopUrl }: { shopUrl: string }) {
   const close = useRef<HTMLButtonElement>(null);
@@ -14,8 +15,9 @@ export function MissingAircraftDialog({ shopUrl }: { shopUrl: string }) {
     let root: string | null = null;
     try {
       root = await chooseFolder({ title: 'Choose a folder of mod aircraft' });
-    } catch {
-      root = null;
+    } catch (failure) {
+      // Shown; the window still leaves its adding state as after a cancel.
+      reportFailure(failure);
     }
     await act('window.add_folder', { root });
   };
@@ -63,7 +65,7 @@ export function MissingAircraftDialog({ shopUrl }: { shopUrl: string }) {
             rel="noreferrer"
             onClick={(event) => {
               event.preventDefault();
-              void openUrl(shopUrl).catch(() => {});
+              void openUrl(shopUrl).catch(reportFailure);
             }}
           >
             module shop
