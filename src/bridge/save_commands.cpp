@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/clock.h"
 #include "base/install_files.h"
 #include "base/settings_store.h"
 #include "bridge/dispatch.h"
@@ -104,8 +105,9 @@ std::vector<ArgSpec> ContextArgs() {
 }  // namespace
 
 void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
-                          const SavedGamesLocator& saved_games,
+                          const SavedGamesLocator& saved_games, Clock& clock,
                           std::optional<std::string> startup_warning) {
+  Clock* time = &clock;
   SettingsStore* store = &settings;
   const SavedGamesLocator* locator = &saved_games;
   const CommandTable* commands = &table;
@@ -214,28 +216,30 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
             });
 
   table.Add("work.load", ContextArgs(),
-            [store](const Args& args) -> Result<Json> {
+            [store, time](const Args& args) -> Result<Json> {
               auto record = LoadWork(*store, args.Str("moduleId"),
                                      args.Str("seatId"), args.Str("deviceId"));
               if (!record) return Json(nullptr);
               Json json = Json::object();
               json["record"] = record->ToJson();
-              json["elapsed"] = FormatElapsed(record->saved_at, NowMillis());
+              json["elapsed"] =
+                  FormatElapsed(record->saved_at, time->EpochMs());
               return json;
             });
   std::vector<ArgSpec> save_args = ContextArgs();
   save_args.push_back({"record", ArgType::kObject});
-  table.Add("work.save", save_args, [store](const Args& args) -> Result<Json> {
-    Json raw = args.Raw("record");
-    raw["deviceId"] = args.Str("deviceId");
-    raw["savedAt"] = NowMillis();
-    auto record = WorkRecord::FromJson(raw);
-    if (!record) {
-      return Error("record must be a work record with at least one entry");
-    }
-    return Json(SaveWork(*store, args.Str("moduleId"), args.Str("seatId"),
-                         args.Str("deviceId"), *record));
-  });
+  table.Add(
+      "work.save", save_args, [store, time](const Args& args) -> Result<Json> {
+        Json raw = args.Raw("record");
+        raw["deviceId"] = args.Str("deviceId");
+        raw["savedAt"] = time->EpochMs();
+        auto record = WorkRecord::FromJson(raw);
+        if (!record) {
+          return Error("record must be a work record with at least one entry");
+        }
+        return Json(SaveWork(*store, args.Str("moduleId"), args.Str("seatId"),
+                             args.Str("deviceId"), *record));
+      });
   table.Add("work.clear", ContextArgs(),
             [store](const Args& args) -> Result<Json> {
               ClearWork(*store, args.Str("moduleId"), args.Str("seatId"),

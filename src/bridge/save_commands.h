@@ -29,14 +29,16 @@
 
 namespace stickwise {
 
+class Clock;
 class CommandTable;
 class SettingsStore;
 class SavedGamesLocator;
 
-// `settings`, `saved_games` and `table` must outlive the table's use.
+// `settings`, `saved_games`, `clock` and `table` must outlive the table's
+// use. Saved work is stamped, and its age told, by `clock`'s wall time.
 // `startup_warning` is answered once by settings.take_warning.
 void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
-                          const SavedGamesLocator& saved_games,
+                          const SavedGamesLocator& saved_games, Clock& clock,
                           std::optional<std::string> startup_warning);
 
 }  // namespace stickwise

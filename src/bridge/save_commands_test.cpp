@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "base/settings_store.h"
 #include "bridge/dispatch.h"
 #include "data/saved_games.h"
@@ -13,7 +14,8 @@ namespace {
 class SaveCommandsTest : public ::testing::Test {
  protected:
   SaveCommandsTest() : locator_(Platform{}, std::nullopt) {
-    RegisterSaveCommands(table_, store_, locator_, "the old file was moved");
+    RegisterSaveCommands(table_, store_, locator_, clock_,
+                         "the old file was moved");
   }
   Json Call(const char* name, const char* args) {
     auto answer = table_.Invoke(name, Json::parse(args));
@@ -21,6 +23,7 @@ class SaveCommandsTest : public ::testing::Test {
     return answer ? *answer : Json();
   }
   MemorySettingsStore store_;
+  FakeClock clock_;
   SavedGamesLocator locator_;
   CommandTable table_;
 };
@@ -38,7 +41,10 @@ TEST_F(SaveCommandsTest, WorkRoundTripsThroughTheBridge) {
   EXPECT_EQ(loaded["record"]["entries"][0]["added"][0]["key"], "JOY_BTN1");
   EXPECT_EQ(loaded["record"]["loadedFrom"], "mine.diff.lua");
   EXPECT_EQ(loaded["record"]["deviceId"], "x56-stick");
+  EXPECT_EQ(loaded["record"]["savedAt"], clock_.EpochMs());
   EXPECT_EQ(loaded["elapsed"], "moments ago");
+  clock_.Advance(5 * 60'000);
+  EXPECT_EQ(Call("work.load", context)["elapsed"], "5 minutes ago");
   Call("work.clear", context);
   EXPECT_TRUE(Call("work.load", context).is_null());
 
