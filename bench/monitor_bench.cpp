@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/clock.h"
 #include "controllers/hid.h"
 #include "controllers/input_monitor.h"
 #include "controllers/simulated_x56.h"
@@ -35,7 +36,7 @@ struct Rig {
     if (monitor->Devices().size() != 2) std::abort();
   }
   SimulatedX56* x56;  // owned by hid
-  SteadyMonitorClock clock;
+  SystemClock clock;
   std::unique_ptr<Hid> hid;
   std::unique_ptr<InputMonitor> monitor;
 };

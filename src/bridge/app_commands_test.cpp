@@ -2,61 +2,145 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <future>
+#include <memory>
 
+#include "base/clock.h"
 #include "base/settings_store.h"
 #include "bridge/dispatch.h"
+#include "controllers/fake_hid_backend.h"
+#include "controllers/hid.h"
+#include "controllers/test_devices.h"
 #include "views/app.h"
+#include "views/live_controllers.h"
 
 namespace stickwise {
 namespace {
 
 using std::chrono::milliseconds;
+using test::Joystick;
+using test::TinyStickDescriptor;
 
-TEST(AppTest, WaitAnswersAtOnceWhenBehindAndTimesOutWhenCurrent) {
-  MemorySettingsStore settings;
-  App app(settings);
-  uint64_t now = app.version();
-  EXPECT_EQ(app.WaitForChange(now - 1, milliseconds(10000)), now);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(app.WaitForChange(now, milliseconds(30)), now);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(30));
+// An App on a fake clock, with no installation services, and the bridge's
+// commands over it; live controllers on a fake HID back end, for the tests
+// that attach them.
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest() { RegisterAppCommands(table_, app_); }
+
+  static std::unique_ptr<Hid> FakeHid(FakeHidBackend*& fake) {
+    auto backend = std::make_unique<FakeHidBackend>();
+    fake = backend.get();
+    return std::make_unique<Hid>(std::move(backend));
+  }
+
+  // WaitForChange on a thread of its own.
+  std::future<uint64_t> WaitAside(uint64_t since, milliseconds timeout) {
+    return std::async(std::launch::async, [this, since, timeout] {
+      return app_.WaitForChange(since, timeout);
+    });
+  }
+  // The bridge's app.wait on a thread of its own.
+  std::future<Result<Json>> InvokeWaitAside(uint64_t since) {
+    return std::async(std::launch::async, [this, since] {
+      return table_.Invoke("app.wait",
+                           {{"sinceVersion", since}, {"timeoutMs", 20000}});
+    });
+  }
+  uint64_t StateVersion() {
+    return (*table_.Invoke("app.state", {}))["version"].get<uint64_t>();
+  }
+
+  MemorySettingsStore settings_;
+  FakeClock clock_;
+  FakeHidBackend* fake_;  // owned by hid_
+  std::unique_ptr<Hid> hid_ = FakeHid(fake_);
+  LiveControllers live_{*hid_, clock_, settings_, {.poll_thread = false}};
+  App app_{settings_, clock_, WindowServices{}};
+  CommandTable table_;
+};
+
+TEST_F(AppTest, WaitAnswersAtOnceWhenBehindAndTimesOutOnTheClock) {
+  const uint64_t now = app_.version();
+  EXPECT_EQ(app_.WaitForChange(now - 1, milliseconds(10000)), now);
+
+  std::future<uint64_t> waited = WaitAside(now, milliseconds(30));
+  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  clock_.Advance(29);
+  ASSERT_TRUE(clock_.WaitForSleepers(1)) << "timed out early";
+  clock_.Advance(1);
+  ASSERT_TRUE(clock_.WaitForSleepers(0));
+  EXPECT_EQ(waited.get(), now);
 }
 
-TEST(AppTest, CloseReleasesWaitersAtOnce) {
-  MemorySettingsStore settings;
-  App app(settings);
-  uint64_t now = app.version();
-  std::thread closer([&] {
-    std::this_thread::sleep_for(milliseconds(20));
-    app.Close();
-  });
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(app.WaitForChange(now, milliseconds(20000)), now);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(10000));
-  closer.join();
-  EXPECT_EQ(app.WaitForChange(now, milliseconds(20000)), now);
+TEST_F(AppTest, CloseReleasesWaitersAtOnce) {
+  const uint64_t now = app_.version();
+  std::future<uint64_t> waited = WaitAside(now, milliseconds(20000));
+  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  app_.Close();
+  ASSERT_TRUE(clock_.WaitForSleepers(0));
+  EXPECT_EQ(waited.get(), now);
+  // Later waits answer at once, with no time passing.
+  EXPECT_EQ(app_.WaitForChange(now, milliseconds(20000)), now);
 }
 
 // The page's long poll through the bridge: a window intent's change wakes
 // an app.wait that is behind, and the state it then fetches shows the change.
-TEST(AppTest, AnIntentWakesTheBridgesWait) {
-  MemorySettingsStore settings;
-  App app(settings);
-  CommandTable table;
-  RegisterAppCommands(table, app);
-  uint64_t before = (*table.Invoke("app.state", {}))["version"].get<uint64_t>();
-  std::thread intent([&] {
-    std::this_thread::sleep_for(milliseconds(20));
-    ASSERT_TRUE(table.Invoke("window.set_authoring", {{"authoring", true}}));
-  });
-  Result<Json> waited = table.Invoke(
-      "app.wait", {{"sinceVersion", before}, {"timeoutMs", 20000}});
-  intent.join();
-  ASSERT_TRUE(waited) << waited.error();
-  EXPECT_GT((*waited)["version"].get<uint64_t>(), before);
-  Json state = *table.Invoke("app.state", {});
+TEST_F(AppTest, AnIntentWakesTheBridgesWait) {
+  const uint64_t before = StateVersion();
+  std::future<Result<Json>> waited = InvokeWaitAside(before);
+  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  ASSERT_TRUE(table_.Invoke("window.set_authoring", {{"authoring", true}}));
+  ASSERT_TRUE(clock_.WaitForSleepers(0));
+  Result<Json> answer = waited.get();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_GT((*answer)["version"].get<uint64_t>(), before);
+  Json state = *table_.Invoke("app.state", {});
   EXPECT_EQ(state["window"]["authoring"], true);
+}
+
+// The live controllers' dialogs are part of the App's state: their changes,
+// also the ones they make on their own, wake the long poll, and app.state
+// shows them.
+TEST_F(AppTest, TheControllersDialogsAreUnderTheAppsVersion) {
+  EXPECT_EQ((*table_.Invoke("app.state", {}))["dialogs"],
+            (Json{{"detect", nullptr}, {"identify", nullptr}}));
+  app_.AttachControllers(&live_);
+  Json dialogs = (*table_.Invoke("app.state", {}))["dialogs"];
+  EXPECT_EQ(dialogs["detect"]["open"], false);
+  EXPECT_EQ(dialogs["identify"], (Json{{"open", false}}));
+
+  // Opening the dialog is a change.
+  uint64_t before = StateVersion();
+  ASSERT_TRUE(live_.detect().Open()["open"] == true);
+  EXPECT_GT(StateVersion(), before);
+
+  // A device shows up between two refreshes; the next one, made by the
+  // dialog itself, wakes the waiting page.
+  before = StateVersion();
+  std::future<Result<Json>> waited = InvokeWaitAside(before);
+  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  fake_->Plug(Joystick("/pad", "Gamepad F310", 0x46d, 0xc216),
+              TinyStickDescriptor());
+  clock_.Advance(kDetectRefreshIntervalMs);
+  ASSERT_TRUE(clock_.WaitForSleepers(0));
+  Result<Json> answer = waited.get();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_GT((*answer)["version"].get<uint64_t>(), before);
+  dialogs = (*table_.Invoke("app.state", {}))["dialogs"];
+  ASSERT_EQ(dialogs["detect"]["rows"].size(), 1u);
+  EXPECT_EQ(dialogs["detect"]["rows"][0]["name"], "Gamepad F310");
+
+  // A refresh that changes nothing is no change of the App.
+  before = StateVersion();
+  clock_.Advance(kDetectRefreshIntervalMs);
+  EXPECT_EQ(StateVersion(), before);
+
+  // Detached, the dialogs no longer count.
+  app_.AttachControllers(nullptr);
+  before = StateVersion();
+  live_.detect().Close();
+  EXPECT_EQ(StateVersion(), before);
 }
 
 }  // namespace
@@ -66,7 +150,8 @@ TEST(AppTest, AnIntentWakesTheBridgesWait) {
 TEST(AppWindowTest, DemoInstallationThroughTheBridge) {
   std::string demo = std::string(STICKWISE_FIXTURES) + "/demo";
   MemorySettingsStore settings;
-  App app(settings);
+  SystemClock clock;
+  App app(settings, clock);
   CommandTable table;
   RegisterAppCommands(table, app);
   Result<Json> opened = table.Invoke("window.open_install",

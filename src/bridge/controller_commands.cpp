@@ -5,6 +5,7 @@
 
 #include "bridge/native_commands.h"
 #include "controllers/simulated_x56.h"
+#include "views/app.h"
 #include "views/live_controllers.h"
 
 namespace stickwise {
@@ -267,14 +268,14 @@ void ControllerAccess::RegisterCommands(CommandTable& table) {
   if (simulated_ != nullptr) RegisterDemoCommands(table, *simulated_);
 }
 
-void ControllerAccess::RegisterCommands(CommandTable& table,
-                                        SettingsStore& settings) {
+void ControllerAccess::RegisterCommands(CommandTable& table, App& app) {
   RegisterCommands(table);
   if (!live_) {
-    clock_ = std::make_unique<SteadyMonitorClock>();
-    live_ = std::make_unique<LiveControllers>(*hid_, *clock_, settings);
+    live_ =
+        std::make_unique<LiveControllers>(*hid_, app.clock(), app.settings());
   }
   RegisterMonitorCommands(table, *live_);
+  app.AttachControllers(live_.get());
 }
 
 }  // namespace stickwise

@@ -27,6 +27,9 @@
 //   identify.poll {} / identify.accept {} / identify.skip {} /
 //   identify.retry {} / identify.save {} / identify.start_over {} /
 //   identify.close {} / identify.state {}
+// While open, the dialogs refresh on their own (detect every 120 ms,
+// identify every 60 ms); app.state shows them under "dialogs", and app.wait
+// wakes for their changes, so the page needs no polling of its own.
 //
 // Thread safety: the commands may run on any bridge thread at once.
 #pragma once
@@ -38,9 +41,8 @@
 
 namespace stickwise {
 
+class App;
 class LiveControllers;
-class MonitorClock;
-class SettingsStore;
 class SimulatedX56;
 
 // `live` must outlive the table.
@@ -69,16 +71,16 @@ class ControllerAccess {
   void RegisterCommands(CommandTable& table);
 
   // The same, and the live input monitor with its dialogs (monitor.*,
-  // detect.*, identify.*; see monitor_commands.h), which keep the axis map
-  // in `settings`. The monitor is created on the first call. This object and
-  // `settings` must outlive the table.
-  void RegisterCommands(CommandTable& table, SettingsStore& settings);
+  // detect.*, identify.*), on `app`'s clock, keeping the axis map in `app`'s
+  // settings; the dialogs become part of `app`'s state. The monitor is
+  // created on the first call. This object must outlive the table and
+  // `app`.
+  void RegisterCommands(CommandTable& table, App& app);
 
  private:
   SimulatedX56* simulated_ = nullptr;  // owned by hid_'s back end
   std::unique_ptr<Hid> hid_;
   // Declared after hid_: the monitor stops polling before the devices go.
-  std::unique_ptr<MonitorClock> clock_;
   std::unique_ptr<LiveControllers> live_;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/clock.h"
 #include "base/settings_store.h"
 #include "bridge/controller_commands.h"
 #include "bridge/dispatch.h"
@@ -37,7 +38,7 @@ class MonitorCommandsTest : public ::testing::Test {
     return result ? result->dump() : "error: " + result.error();
   }
 
-  FakeMonitorClock clock_{10000};
+  FakeClock clock_;
   MemorySettingsStore store_;
   FakeHidBackend* fake_;  // owned by hid_
   std::unique_ptr<Hid> hid_;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/settings_store.h"
 #include "data/settings_records.h"
 #include "data/settings_recovery.h"
@@ -77,30 +78,32 @@ std::vector<ArgSpec> ContextArgs() {
 }  // namespace
 
 void RegisterWorkCommands(CommandTable& table, SettingsStore& settings,
+                          Clock& clock,
                           std::optional<std::string> startup_warning) {
   SettingsStore* store = &settings;
+  Clock* time = &clock;
   table.Add(
       "work.load", ContextArgs(),
       S::Named("StoredWork", S::Object({{"record", EntryShapes(false).Record()},
                                         {"elapsed", S::String()}}))
           .OrNull(),
-      [store](const Args& args) -> Result<Json> {
+      [store, time](const Args& args) -> Result<Json> {
         auto record = LoadWork(*store, args.Str("moduleId"), args.Str("seatId"),
                                args.Str("deviceId"));
         if (!record) return Json(nullptr);
         Json json = Json::object();
         json["record"] = record->ToJson();
-        json["elapsed"] = FormatElapsed(record->saved_at, NowMillis());
+        json["elapsed"] = FormatElapsed(record->saved_at, time->EpochMs());
         return json;
       });
   std::vector<ArgSpec> save_args = ContextArgs();
   save_args.emplace_back("record", EntryShapes(true).Record());
   table.Add(
       "work.save", save_args, S::Boolean(),
-      [store](const Args& args) -> Result<Json> {
+      [store, time](const Args& args) -> Result<Json> {
         Json raw = args.Raw("record");
         raw["deviceId"] = args.Str("deviceId");
-        raw["savedAt"] = NowMillis();
+        raw["savedAt"] = time->EpochMs();
         auto record = WorkRecord::FromJson(raw);
         if (!record) {
           return Error("record must be a work record with at least one entry");

@@ -15,11 +15,14 @@
 
 namespace stickwise {
 
+class Clock;
 class SettingsStore;
 
-// `settings` must outlive the table. `startup_warning` is answered once by
+// `settings` and `clock` must outlive the table. Saved work is stamped, and
+// its age told, by `clock`'s wall time. `startup_warning` is answered once by
 // settings.take_warning.
 void RegisterWorkCommands(CommandTable& table, SettingsStore& settings,
+                          Clock& clock,
                           std::optional<std::string> startup_warning);
 
 }  // namespace stickwise

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "base/settings_store.h"
 
 namespace stickwise {
@@ -10,7 +11,7 @@ namespace {
 class WorkCommandsTest : public ::testing::Test {
  protected:
   WorkCommandsTest() {
-    RegisterWorkCommands(table_, store_, "the old file was moved");
+    RegisterWorkCommands(table_, store_, clock_, "the old file was moved");
   }
   Json Call(const char* name, const char* args) {
     auto answer = table_.Invoke(name, Json::parse(args));
@@ -18,6 +19,7 @@ class WorkCommandsTest : public ::testing::Test {
     return answer ? *answer : Json();
   }
   MemorySettingsStore store_;
+  FakeClock clock_;
   CommandTable table_;
 };
 
@@ -34,7 +36,10 @@ TEST_F(WorkCommandsTest, WorkRoundTripsThroughTheBridge) {
   EXPECT_EQ(loaded["record"]["entries"][0]["added"][0]["key"], "JOY_BTN1");
   EXPECT_EQ(loaded["record"]["loadedFrom"], "mine.diff.lua");
   EXPECT_EQ(loaded["record"]["deviceId"], "x56-stick");
+  EXPECT_EQ(loaded["record"]["savedAt"], clock_.EpochMs());
   EXPECT_EQ(loaded["elapsed"], "moments ago");
+  clock_.Advance(5 * 60'000);
+  EXPECT_EQ(Call("work.load", context)["elapsed"], "5 minutes ago");
   Call("work.clear", context);
   EXPECT_TRUE(Call("work.load", context).is_null());
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/install_files.h"
 #include "base/settings_store.h"
 #include "base/shell.h"
@@ -145,10 +146,10 @@ Status PrepareDemo(Options& options) {
 }
 
 // A damaged settings database is moved aside; the warning is shown once.
-OpenedSettings OpenSettings(const Options& options) {
+OpenedSettings OpenSettings(const Options& options, const Clock& clock) {
   std::string dir = options.data_dir ? *options.data_dir : DefaultDataDir();
   OpenedSettings opened =
-      OpenSettingsWithRecovery(SettingsFileIn(dir), NowMillis());
+      OpenSettingsWithRecovery(SettingsFileIn(dir), clock.EpochMs());
   if (opened.warning) std::cerr << "stickwise: " << *opened.warning << "\n";
   return opened;
 }
@@ -160,27 +161,31 @@ void RegisterCoreCommands(CommandTable& table, App& app,
                           std::optional<std::string> settings_warning) {
   RegisterFileCommands(table, platform);
   RegisterSaveCommands(table, app.settings(), saved_games);
-  RegisterWorkCommands(table, app.settings(), std::move(settings_warning));
-  controllers.RegisterCommands(table, app.settings());
+  RegisterWorkCommands(table, app.settings(), app.clock(),
+                       std::move(settings_warning));
+  controllers.RegisterCommands(table, app);
   RegisterAppCommands(table, app);
 }
 
-// What the window and browser mode share: the settings, the application
-// core with the Saved Games lookups, the controllers and the bridge
-// commands; with --demo, the demo is opened. The App comes after what its
-// background jobs use, so it is destroyed (and its jobs joined) first.
+// What the window and browser mode share: the clock, the settings, the
+// application core with the Saved Games lookups, the controllers and the
+// bridge commands; with --demo, the demo is opened. The App comes after what
+// its background jobs and the controllers' dialogs use, so it is destroyed
+// (and its jobs joined) first; the clock, which every part runs on, goes
+// last.
 struct [[maybe_unused]] Session {
   explicit Session(const Options& options)
-      : opened(OpenSettings(options)),
+      : opened(OpenSettings(options, clock)),
         platform(SystemPlatform()),
         saved_games(platform, options.saved_games),
         controllers(options.demo_controller),
-        app(*opened.store) {
+        app(*opened.store, clock) {
     RegisterCoreCommands(table, app, platform, controllers, saved_games,
                          std::move(opened.warning));
     app.SetSavedGamesLocator(&saved_games);
     if (options.demo_path) app.OpenDemo(*options.demo_path);
   }
+  SystemClock clock;
   OpenedSettings opened;
   Platform platform;
   SavedGamesLocator saved_games;
@@ -225,9 +230,10 @@ int RunInvoke(const std::vector<std::string>& args) {
       return Fail("the arguments of " + args[0] + " are not valid JSON");
     }
   }
+  SystemClock clock;
   MemorySettingsStore settings;
-  App app(settings);
   ControllerAccess controllers(/*demo_controller=*/false);
+  App app(settings, clock);
   CommandTable table;
   Platform platform = SystemPlatform();
   SavedGamesLocator saved_games(platform, std::nullopt);

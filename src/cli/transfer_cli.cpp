@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/clock.h"
 #include "base/install_files.h"
 #include "base/json.h"
 #include "cli/commands_cli.h"
@@ -68,8 +69,9 @@ int TransferCli(const std::vector<std::string>& args, std::ostream& out,
   if (!seat) return Fail(err, seat.error());
 
   std::string file_name = std::filesystem::path(*profile).filename().string();
+  SystemClock clock;
   TransferStart start =
-      StartTransfer(*text, file_name, seat->commands, CommandMap{});
+      StartTransfer(*text, file_name, seat->commands, CommandMap{}, clock);
   if (start.status) return Fail(err, *start.status);
 
   if (apply) {

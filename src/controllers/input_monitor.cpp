@@ -20,13 +20,7 @@ struct InputMonitor::Monitored {
   std::map<std::string, int64_t, std::less<>> moved;
 };
 
-int64_t SteadyMonitorClock::NowMs() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-InputMonitor::InputMonitor(Hid& hid, const MonitorClock& clock, Options options)
+InputMonitor::InputMonitor(Hid& hid, Clock& clock, Options options)
     : hid_(hid), clock_(clock), options_(options) {}
 
 InputMonitor::~InputMonitor() {
@@ -83,18 +77,19 @@ void InputMonitor::StartPollThreadLocked() {
 }
 
 void InputMonitor::PollLoop() {
-  auto next = std::chrono::steady_clock::now();
+  int64_t next = clock_.MonotonicMs();
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    next += std::chrono::milliseconds(kMonitorPollIntervalMs);
-    if (stop_.wait_until(lock, next, [this] { return stopping_; })) break;
+    next += kMonitorPollIntervalMs;
+    if (clock_.WaitUntil(lock, stop_, next, [this] { return stopping_; })) {
+      break;
+    }
     lock.unlock();
     Tick();
     lock.lock();
     // After a stall (a slow read, a suspended machine) carry on from now
     // instead of firing the missed ticks back to back.
-    auto now = std::chrono::steady_clock::now();
-    if (next < now) next = now;
+    next = std::max(next, clock_.MonotonicMs());
   }
 }
 
@@ -116,7 +111,7 @@ void InputMonitor::Tick() {
     }
     if (!read->has_value()) continue;
     ControlState state = DecodeRawReport(device->plans, **read);
-    const int64_t now = clock_.NowMs();
+    const int64_t now = clock_.MonotonicMs();
     std::lock_guard lock(mutex_);
     for (const auto& [axis, value] : state.axes) {
       auto rest = device->rest.find(axis);
@@ -150,7 +145,7 @@ std::optional<ControlState> InputMonitor::CurrentState(
 
 std::vector<std::string> InputMonitor::MovingAxes(
     std::string_view layout_id) const {
-  const int64_t now = clock_.NowMs();
+  const int64_t now = clock_.MonotonicMs();
   std::vector<std::string> moving;
   std::lock_guard lock(mutex_);
   for (const auto& device : open_) {

@@ -23,8 +23,9 @@
 //
 // Every failure of the controller layer is silent.
 //
-// Time comes from a MonitorClock so tests drive it; with
-// `Options::poll_thread` false no thread is started and tests call Tick.
+// Time comes from a Clock, and the poll thread waits for its next tick on
+// it, so tests drive both with a FakeClock; with `Options::poll_thread`
+// false no thread is started and tests call Tick.
 //
 // Thread safety: every public method may be called from any thread while the
 // poll thread runs. Reads happen outside the monitor's own lock, so queries
@@ -32,7 +33,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/json.h"
 #include "controllers/report_descriptor.h"
 
@@ -64,30 +65,6 @@ inline bool DepartsBy(double value, double reference, double threshold) {
   return departure > threshold + 1e-9;
 }
 
-// Milliseconds on a clock that never goes back.
-class MonitorClock {
- public:
-  virtual ~MonitorClock() = default;
-  virtual int64_t NowMs() const = 0;
-};
-
-// std::chrono::steady_clock.
-class SteadyMonitorClock final : public MonitorClock {
- public:
-  int64_t NowMs() const override;
-};
-
-// A clock that moves only when told; for tests.
-class FakeMonitorClock final : public MonitorClock {
- public:
-  explicit FakeMonitorClock(int64_t start_ms = 0) : now_ms_(start_ms) {}
-  int64_t NowMs() const override { return now_ms_.load(); }
-  void Advance(int64_t ms) { now_ms_ += ms; }
-
- private:
-  std::atomic<int64_t> now_ms_;
-};
-
 // What one open controller looks like from outside.
 struct MonitoredDeviceInfo {
   std::string path;
@@ -103,9 +80,8 @@ class InputMonitor {
   };
 
   // `hid` and `clock` must outlive the monitor.
-  InputMonitor(Hid& hid, const MonitorClock& clock, Options options);
-  InputMonitor(Hid& hid, const MonitorClock& clock)
-      : InputMonitor(hid, clock, Options{}) {}
+  InputMonitor(Hid& hid, Clock& clock, Options options);
+  InputMonitor(Hid& hid, Clock& clock) : InputMonitor(hid, clock, Options{}) {}
   // Stops the poll thread. Controllers stay open in `hid`.
   ~InputMonitor();
   InputMonitor(const InputMonitor&) = delete;
@@ -153,7 +129,7 @@ class InputMonitor {
   const Monitored* FirstOfLayoutLocked(std::string_view layout_id) const;
 
   Hid& hid_;
-  const MonitorClock& clock_;
+  Clock& clock_;
   const Options options_;
 
   std::atomic<bool> pass_under_way_{false};

@@ -7,9 +7,9 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "controllers/fake_hid_backend.h"
 #include "controllers/hid.h"
 #include "controllers/test_devices.h"
@@ -60,7 +60,7 @@ class MonitorTest : public ::testing::Test {
     ASSERT_EQ(OpenSet(*monitor_), path + "=x56-stick");
   }
 
-  FakeMonitorClock clock_{1000};
+  FakeClock clock_;
   FakeHidBackend* fake_;  // owned by hid_
   std::unique_ptr<Hid> hid_;
   std::unique_ptr<InputMonitor> monitor_;
@@ -190,7 +190,7 @@ TEST(MonitorPassTest, APassDuringAnotherReturnsAtOnceAndDoesNothing) {
   SlowListBackend* slow = backend.get();
   slow->inner().Plug(Joystick("/dev/stick", kStick), TinyStickDescriptor());
   Hid hid(std::move(backend));
-  FakeMonitorClock clock;
+  FakeClock clock;
   InputMonitor monitor(hid, clock, {.poll_thread = false});
   std::future<void> entered = slow->Entered();
   auto first =
@@ -328,7 +328,7 @@ TEST(MonitorThreadTest, PollsOnItsOwnOnceAControllerIsOpen) {
   auto backend = std::make_unique<FakeHidBackend>();
   FakeHidBackend* fake = backend.get();
   Hid hid(std::move(backend));
-  SteadyMonitorClock clock;
+  FakeClock clock;
   InputMonitor monitor(hid, clock);
   ASSERT_TRUE(monitor.RunOpeningPass());
   EXPECT_FALSE(monitor.polling()) << "nothing open, nothing to poll";
@@ -337,13 +337,15 @@ TEST(MonitorThreadTest, PollsOnItsOwnOnceAControllerIsOpen) {
   ASSERT_TRUE(monitor.RunOpeningPass());
   EXPECT_TRUE(monitor.polling());
   fake->SendReport("/dev/stick", TinyReport(100, 100, 1));
-  // Queries run against the poll thread; wait for it to read the report.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (monitor.CurrentState("x56-stick")->buttons.empty() &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // The poll thread waits on the clock for its first tick.
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(kMonitorPollIntervalMs - 1);
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  EXPECT_TRUE(monitor.CurrentState("x56-stick")->buttons.empty())
+      << "read before its tick";
+  clock.Advance(1);
+  // Asleep again: the tick has been made.
+  ASSERT_TRUE(clock.WaitForSleepers(1));
   EXPECT_THAT(monitor.CurrentState("x56-stick")->buttons,
               ElementsAre("JOY_BTN1"));
 }

@@ -1,6 +1,5 @@
 #include "data/settings_records.h"
 
-#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -167,12 +166,6 @@ std::string FormatElapsed(int64_t then_ms, int64_t now_ms) {
   if (hours < 48) return Counted(hours, "hour");
   return std::to_string(RoundToNearest(static_cast<double>(hours) / 24.0)) +
          " days ago";
-}
-
-int64_t NowMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 std::string ReleaseVersionLine() {

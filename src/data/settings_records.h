@@ -105,9 +105,6 @@ void SetExportDialogOff(SettingsStore& store);
 // future read "moments ago".
 std::string FormatElapsed(int64_t then_ms, int64_t now_ms);
 
-// Milliseconds since 1970 (UTC) now, from the system clock.
-int64_t NowMillis();
-
 std::string ReleaseVersionLine();  // "Stickwise v1.51"
 std::string ReleaseDateLine();     // "Updated 10 August 2026"
 

@@ -1,7 +1,6 @@
 #include "matching/pairings.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <random>
 #include <unordered_map>
@@ -69,17 +68,14 @@ std::string NewGroupId(int64_t now_ms, uint32_t random) {
          Base36(random % kRandomLimit);
 }
 
-std::string NewGroupId() {
+std::string NewGroupId(const Clock& clock) {
   static thread_local std::mt19937 engine{std::random_device{}()};
   std::uniform_int_distribution<uint32_t> below(0, kRandomLimit - 1);
-  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                 std::chrono::system_clock::now().time_since_epoch())
-                 .count();
-  return NewGroupId(now, below(engine));
+  return NewGroupId(clock.EpochMs(), below(engine));
 }
 
 CommandMap LinkPair(const CommandMap& map, const GroupMember& a,
-                    const GroupMember& b) {
+                    const GroupMember& b, const Clock& clock) {
   if (a == b) return GroupsOnly(map);
   std::optional<size_t> group_a = GroupOfName(map, a.name);
   std::optional<size_t> group_b = GroupOfName(map, b.name);
@@ -92,7 +88,7 @@ CommandMap LinkPair(const CommandMap& map, const GroupMember& a,
     merged.id = map.groups[*group_b].id;
   } else {
     do {
-      merged.id = NewGroupId();
+      merged.id = NewGroupId(clock);
     } while (HasGroupId(map, merged.id));
   }
   if (group_a) {
@@ -159,7 +155,7 @@ CommandMapStats MapStats(const CommandMap& map) {
   return stats;
 }
 
-CommandMap EffectiveCommandMap(const CommandMap& user,
+CommandMap EffectiveCommandMap(const CommandMap& user, const Clock& clock,
                                const CommandMap& shipped) {
   CommandMap effective;
   for (const CommandGroup& group : shipped.groups) {
@@ -174,25 +170,27 @@ CommandMap EffectiveCommandMap(const CommandMap& user,
   }
   for (const CommandGroup& group : user.groups) {
     for (size_t i = 1; i < group.members.size(); ++i) {
-      effective = LinkPair(effective, group.members[0], group.members[i]);
+      effective =
+          LinkPair(effective, group.members[0], group.members[i], clock);
     }
   }
   return effective;
 }
 
-CommandMap PairCommands(SettingsStore& store, const CommandMap& pairings,
-                        const GroupMember& a, const GroupMember& b) {
-  CommandMap next = LinkPair(pairings, a, b);
+CommandMap PairCommands(SettingsStore& store, const Clock& clock,
+                        const CommandMap& pairings, const GroupMember& a,
+                        const GroupMember& b) {
+  CommandMap next = LinkPair(pairings, a, b, clock);
   next.detached = pairings.detached;
   WritePairings(store, next);
   return next;
 }
 
 CommandMap AcceptSuggestions(
-    SettingsStore& store, const CommandMap& pairings,
+    SettingsStore& store, const Clock& clock, const CommandMap& pairings,
     const std::vector<std::pair<GroupMember, GroupMember>>& accepted) {
   CommandMap next = GroupsOnly(pairings);
-  for (const auto& [a, b] : accepted) next = LinkPair(next, a, b);
+  for (const auto& [a, b] : accepted) next = LinkPair(next, a, b, clock);
   next.detached = pairings.detached;
   WritePairings(store, next);
   return next;

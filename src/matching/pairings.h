@@ -10,7 +10,8 @@
 // listed last wins.
 //
 // Everything except the settings-store operations is a pure function over
-// values. The store operations are as thread-safe as the store.
+// values and the clock that dates new group ids. The store operations are
+// as thread-safe as the store.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/settings_store.h"
 #include "matching/command_map.h"
 #include "matching/matcher.h"
@@ -44,17 +46,17 @@ bool WritePairings(SettingsStore& store, const CommandMap& pairings);
 // "g" + `now_ms` in base 36 + `random` (below one million) in base 36. Such
 // ids never collide with the built-in ones, which have a hyphen after "g".
 std::string NewGroupId(int64_t now_ms, uint32_t random);
-// The same with the current time and a random number.
-std::string NewGroupId();
+// The same with the clock's wall time and a random number.
+std::string NewGroupId(const Clock& clock);
 
 // The map with a and b in one group (groups only: `detached` is dropped).
 // Unchanged when a and b are the same member or already share a group.
 // Otherwise a's group and b's group (looked up by name) are replaced by one
 // group at the end of the list: a's group's members, b's group's members,
 // a, b, each (module, name) once. It keeps a's group's id, else b's, else
-// gets a new id (NewGroupId, unique within the map).
+// gets a new id (NewGroupId on `clock`, unique within the map).
 CommandMap LinkPair(const CommandMap& map, const GroupMember& a,
-                    const GroupMember& b);
+                    const GroupMember& b, const Clock& clock);
 
 // The map without `member` (same module and name) in any group, groups left
 // with fewer than 2 members dropped (groups only).
@@ -81,8 +83,8 @@ CommandMapStats MapStats(const CommandMap& map);
 // (groups left with fewer than 2 members dropped), then each user group's
 // first member linked with each of its other members in turn (LinkPair).
 // A user pair touching a built-in group extends that group under its id;
-// other user groups get fresh ids each time. Groups only.
-CommandMap EffectiveCommandMap(const CommandMap& user,
+// other user groups get fresh ids each time (dated by `clock`). Groups only.
+CommandMap EffectiveCommandMap(const CommandMap& user, const Clock& clock,
                                const CommandMap& shipped = ShippedCommandMap());
 
 // ---- Operations of the command map tab
@@ -92,13 +94,14 @@ CommandMap EffectiveCommandMap(const CommandMap& user,
 // new pairings to the store (a failed write is ignored) and answers them.
 
 // LinkPair over the pairings, `detached` carried over.
-CommandMap PairCommands(SettingsStore& store, const CommandMap& pairings,
-                        const GroupMember& a, const GroupMember& b);
+CommandMap PairCommands(SettingsStore& store, const Clock& clock,
+                        const CommandMap& pairings, const GroupMember& a,
+                        const GroupMember& b);
 
 // LinkPair for each accepted pair in order, `detached` carried over; one
 // write at the end.
 CommandMap AcceptSuggestions(
-    SettingsStore& store, const CommandMap& pairings,
+    SettingsStore& store, const Clock& clock, const CommandMap& pairings,
     const std::vector<std::pair<GroupMember, GroupMember>>& accepted);
 
 // UnlinkMember over the pairings, with the member's name added to `detached`

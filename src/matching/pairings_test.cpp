@@ -41,6 +41,8 @@ CommandMap Shipped() {
   }};
 }
 
+const FakeClock kClock;
+
 bool IsUserId(const std::string& id) {
   return RE2::FullMatch(id, "g[0-9a-z]+");
 }
@@ -83,19 +85,20 @@ TEST(PairingsStoreTest, RoundTripAndDamagedValues) {
 
 TEST(LinkPairTest, SelfAndSameGroupChangeNothing) {
   CommandMap map = Shipped();
-  EXPECT_EQ(LinkPair(map, kViperTrim, kViperTrim), map);
-  EXPECT_EQ(LinkPair(map, kHornetTrim, kViperTrim), map);
+  EXPECT_EQ(LinkPair(map, kViperTrim, kViperTrim, kClock), map);
+  EXPECT_EQ(LinkPair(map, kHornetTrim, kViperTrim, kClock), map);
   // Group lookup is by name: the same name under another module counts.
-  EXPECT_EQ(LinkPair(map, GroupMember{"F-16D", kViperTrim.name}, kHornetTrim),
-            map);
+  EXPECT_EQ(
+      LinkPair(map, GroupMember{"F-16D", kViperTrim.name}, kHornetTrim, kClock),
+      map);
 }
 
 TEST(LinkPairTest, PairingIsTransitive) {
-  CommandMap map = LinkPair({}, kViperTrim, kHornetTrim);
+  CommandMap map = LinkPair({}, kViperTrim, kHornetTrim, kClock);
   ASSERT_EQ(map.groups.size(), 1u);
   std::string id = map.groups[0].id;
   EXPECT_TRUE(IsUserId(id)) << id;
-  map = LinkPair(map, kHornetTrim, kHarrierTrim);
+  map = LinkPair(map, kHornetTrim, kHarrierTrim, kClock);
   EXPECT_THAT(Groups(map),
               ElementsAre(id + ": F-16C=TRIM Button - NOSE UP, "
                                "FA-18C=Trimmer Switch - PULL(CLIMB), "
@@ -108,10 +111,10 @@ TEST(LinkPairTest, MergesTwoGroupsUnderTheFirstId) {
       {"g-b", {{"M3", "C"}, {"M4", "D"}}},
       {"g-c", {{"M5", "E"}, {"M6", "F"}}},
   }};
-  EXPECT_THAT(Groups(LinkPair(map, {"M4", "D"}, {"M1", "A"})),
+  EXPECT_THAT(Groups(LinkPair(map, {"M4", "D"}, {"M1", "A"}, kClock)),
               ElementsAre("g-c: M5=E, M6=F", "g-b: M3=C, M4=D, M1=A, M2=B"));
   // b's id when a has no group.
-  EXPECT_THAT(Groups(LinkPair(map, {"M9", "Z"}, {"M6", "F"})),
+  EXPECT_THAT(Groups(LinkPair(map, {"M9", "Z"}, {"M6", "F"}, kClock)),
               ElementsAre("g-a: M1=A, M2=B", "g-b: M3=C, M4=D",
                           "g-c: M5=E, M6=F, M9=Z"));
 }
@@ -142,22 +145,24 @@ TEST(CommandMapQueriesTest, UnlinkPartnersLinkedNamesStats) {
 
 TEST(EffectiveCommandMapTest, UserPairsExtendShippedGroups) {
   MemorySettingsStore store;
-  CommandMap pairings = PairCommands(store, {}, kViperTrim, kHarrierTrim);
+  CommandMap pairings =
+      PairCommands(store, kClock, {}, kViperTrim, kHarrierTrim);
   // Stored: only what the user paired.
   ASSERT_EQ(ReadPairings(store).groups.size(), 1u);
   EXPECT_EQ(ReadPairings(store).groups[0].members,
             (std::vector<GroupMember>{kViperTrim, kHarrierTrim}));
   // Effective: the built-in group grows at its end, moves to the end of the
   // list and keeps its id.
-  EXPECT_THAT(Groups(EffectiveCommandMap(pairings, Shipped())),
+  EXPECT_THAT(Groups(EffectiveCommandMap(pairings, kClock, Shipped())),
               ElementsAre("g-airbrake-on: F-15C=Airbrake On, FA-18C=CB SPD "
                           "BRK - ON",
                           "g-trim-button-nose-up: F-16C=TRIM Button - NOSE UP, "
                           "FA-18C=Trimmer Switch - PULL(CLIMB), AV8BNA=Trim "
                           "Nose Up"));
   // A user group touching no built-in group becomes a new one.
-  CommandMap more = PairCommands(store, pairings, {"M1", "A"}, {"M2", "B"});
-  CommandMap effective = EffectiveCommandMap(more, Shipped());
+  CommandMap more =
+      PairCommands(store, kClock, pairings, {"M1", "A"}, {"M2", "B"});
+  CommandMap effective = EffectiveCommandMap(more, kClock, Shipped());
   ASSERT_EQ(effective.groups.size(), 3u);
   EXPECT_TRUE(IsUserId(effective.groups[2].id));
   EXPECT_TRUE(effective.detached.empty());
@@ -165,12 +170,13 @@ TEST(EffectiveCommandMapTest, UserPairsExtendShippedGroups) {
 
 TEST(EffectiveCommandMapTest, DetachAndClear) {
   MemorySettingsStore store;
-  CommandMap pairings = PairCommands(store, {}, kViperTrim, kHarrierTrim);
+  CommandMap pairings =
+      PairCommands(store, kClock, {}, kViperTrim, kHarrierTrim);
   pairings = RemoveFromMapping(store, pairings, kEagleAirbrake);
   EXPECT_THAT(ReadPairings(store).detached, ElementsAre("Airbrake On"));
   EXPECT_EQ(ReadPairings(store), pairings);
   // The built-in group falls below two members and drops out.
-  EXPECT_THAT(Groups(EffectiveCommandMap(pairings, Shipped())),
+  EXPECT_THAT(Groups(EffectiveCommandMap(pairings, kClock, Shipped())),
               ElementsAre(testing::StartsWith("g-trim-button-nose-up:")));
 
   // Removing a user-paired member unlinks it and detaches its name from
@@ -179,15 +185,16 @@ TEST(EffectiveCommandMapTest, DetachAndClear) {
   EXPECT_THAT(pairings.detached,
               ElementsAre("Airbrake On", "TRIM Button - NOSE UP"));
   EXPECT_THAT(pairings.groups, IsEmpty());
-  EXPECT_THAT(EffectiveCommandMap(pairings, Shipped()).groups, IsEmpty());
+  EXPECT_THAT(EffectiveCommandMap(pairings, kClock, Shipped()).groups,
+              IsEmpty());
 
   // Pairing again carries the detached names over.
-  pairings = PairCommands(store, pairings, {"M1", "A"}, {"M2", "B"});
+  pairings = PairCommands(store, kClock, pairings, {"M1", "A"}, {"M2", "B"});
   EXPECT_EQ(pairings.detached.size(), 2u);
 
   pairings = ClearPairings(store);
   EXPECT_EQ(ReadPairings(store), CommandMap{});
-  EXPECT_EQ(EffectiveCommandMap(pairings, Shipped()), Shipped());
+  EXPECT_EQ(EffectiveCommandMap(pairings, kClock, Shipped()), Shipped());
 }
 
 // Counts writes, to show that accepting many suggestions writes once.
@@ -203,7 +210,7 @@ class CountingStore : public MemorySettingsStore {
 TEST(PairingsOperationsTest, AcceptSuggestionsLinksInOrderAndWritesOnce) {
   CountingStore store;
   CommandMap start{{}, {"Old Name"}};
-  CommandMap result = AcceptSuggestions(store, start,
+  CommandMap result = AcceptSuggestions(store, kClock, start,
                                         {{{"M1", "A"}, {"M2", "B"}},
                                          {{"M2", "B"}, {"M3", "C"}},
                                          {{"M4", "D"}, {"M5", "E"}}});
@@ -224,7 +231,8 @@ class RefusingStore : public MemorySettingsStore {
 
 TEST(PairingsOperationsTest, FailedWritesAreIgnored) {
   RefusingStore store;
-  CommandMap pairings = PairCommands(store, {}, kViperTrim, kHarrierTrim);
+  CommandMap pairings =
+      PairCommands(store, kClock, {}, kViperTrim, kHarrierTrim);
   EXPECT_EQ(pairings.groups.size(), 1u);
   EXPECT_EQ(ReadPairings(store), CommandMap{});
 }
@@ -232,7 +240,10 @@ TEST(PairingsOperationsTest, FailedWritesAreIgnored) {
 TEST(NewGroupIdTest, Base36TimeAndRandom) {
   EXPECT_EQ(NewGroupId(0, 0), "g00");
   EXPECT_EQ(NewGroupId(1'700'000'000'000, 999'999), "gloyw3v28lflr");
-  EXPECT_TRUE(IsUserId(NewGroupId()));
+  // From a clock: its wall time, then a random number.
+  const std::string id = NewGroupId(FakeClock(1'700'000'000'000));
+  EXPECT_THAT(id, testing::StartsWith("gloyw3v28"));
+  EXPECT_TRUE(IsUserId(id)) << id;
 }
 
 }  // namespace

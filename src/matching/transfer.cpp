@@ -27,7 +27,7 @@ struct KindName {
 
 TransferStart StartTransfer(std::string_view text, std::string_view file_name,
                             const std::vector<Command>& commands,
-                            const CommandMap& pairings,
+                            const CommandMap& pairings, const Clock& clock,
                             const LayoutFinder& find_layout,
                             const CommandMap& shipped) {
   TransferStart start;
@@ -39,7 +39,7 @@ TransferStart StartTransfer(std::string_view text, std::string_view file_name,
   }
   if (find_layout) start.device_id = find_layout(diff.device_name);
   LinkedNameMap linked =
-      BuildLinkedNameMap(EffectiveCommandMap(pairings, shipped));
+      BuildLinkedNameMap(EffectiveCommandMap(pairings, clock, shipped));
   start.proposals = ProposeTransfer(diff.entries, commands, linked);
   if (start.proposals.empty()) {
     start.status =

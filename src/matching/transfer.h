@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "data/command.h"
 #include "data/profile_format.h"
 #include "matching/command_map.h"
@@ -55,11 +56,11 @@ struct TransferStart {
 // Parses `text` as the profile file `file_name` (the device name comes from
 // the file name without ".diff.lua", any case) and proposes a target among
 // `commands` (the command list in use, learned commands included) for every
-// bound entry, with the links of EffectiveCommandMap(`pairings`, `shipped`).
-// `find_layout` may be empty (no device change).
+// bound entry, with the links of EffectiveCommandMap(`pairings`, `clock`,
+// `shipped`). `find_layout` may be empty (no device change).
 TransferStart StartTransfer(std::string_view text, std::string_view file_name,
                             const std::vector<Command>& commands,
-                            const CommandMap& pairings,
+                            const CommandMap& pairings, const Clock& clock,
                             const LayoutFinder& find_layout = {},
                             const CommandMap& shipped = ShippedCommandMap());
 

@@ -67,7 +67,7 @@ class RealTransferTest : public ::testing::Test {
                     const std::vector<Command>& target) {
     ASSERT_FALSE(start.status) << *start.status;
     LinkedNameMap linked =
-        BuildLinkedNameMap(EffectiveCommandMap(CommandMap{}));
+        BuildLinkedNameMap(EffectiveCommandMap(CommandMap{}, FakeClock()));
     auto opposite = [](const std::string& a, const std::string& b) {
       auto da = DirectionOf(NormalizeName(a));
       auto db = DirectionOf(NormalizeName(b));
@@ -122,14 +122,14 @@ TEST_F(RealTransferTest, ViperX56LayoutsToHornetAndBack) {
     auto text = ReadText((kViperProfiles / file).string());
     ASSERT_TRUE(text.ok()) << file;
     TransferStart there =
-        StartTransfer(*text, file, Seat("FA-18C"), CommandMap{});
+        StartTransfer(*text, file, Seat("FA-18C"), CommandMap{}, FakeClock());
     Check(std::string(file) + " F-16C → FA-18C", there, Seat("FA-18C"));
     EXPECT_GT(SummariseTransfer(there.proposals).total, 10);
 
     std::string copied = WriteProfile(
         ApplyTransfer(there.proposals, InitialChoices(there.proposals)));
     TransferStart back =
-        StartTransfer(copied, file, Seat("F-16C"), CommandMap{});
+        StartTransfer(copied, file, Seat("F-16C"), CommandMap{}, FakeClock());
     Check(std::string(file) + " FA-18C → F-16C", back, Seat("F-16C"));
   }
 }

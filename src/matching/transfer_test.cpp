@@ -68,7 +68,7 @@ TEST(StartTransferTest, ProposalsWithLinksAndLabel) {
       {{"gx", {{"FA-18C", "Pickle"}, {"F-16C", "Weapon Release"}}}}};
   std::string seen_device;
   TransferStart start = StartTransfer(
-      text, "Stick {AB-12}.DIFF.LUA", Target(), pairings,
+      text, "Stick {AB-12}.DIFF.LUA", Target(), pairings, FakeClock(),
       [&](const std::string& device) -> std::optional<std::string> {
         seen_device = device;
         return "x56-stick";
@@ -93,7 +93,7 @@ TEST(StartTransferTest, ProposalsWithLinksAndLabel) {
 TEST(StartTransferTest, StatusMessages) {
   TransferStart start =
       StartTransfer("local diff = {\n}\nreturn diff", "Empty.diff.lua",
-                    Target(), {}, {}, Shipped());
+                    Target(), {}, FakeClock(), {}, Shipped());
   EXPECT_EQ(start.status, "Empty.diff.lua has no bindings in it.");
   EXPECT_THAT(start.proposals, IsEmpty());
 
@@ -101,7 +101,7 @@ TEST(StartTransferTest, StatusMessages) {
   removed_only.removed.push_back(Control("JOY_BTN1"));
   std::string text = WriteProfile({removed_only});
   start = StartTransfer(
-      text, "Throttle.diff.lua", Target(), {},
+      text, "Throttle.diff.lua", Target(), {}, FakeClock(),
       [](const std::string&) { return std::optional<std::string>("thr"); },
       Shipped());
   EXPECT_EQ(start.status,
@@ -110,7 +110,8 @@ TEST(StartTransferTest, StatusMessages) {
 
   // No device name in the file name: the label is the file name.
   start = StartTransfer(WriteProfile({Entry("d1", "Gear Up", {Control("B")})}),
-                        "{AB-12}.diff.lua", Target(), {}, {}, Shipped());
+                        "{AB-12}.diff.lua", Target(), {}, FakeClock(), {},
+                        Shipped());
   EXPECT_FALSE(start.status);
   EXPECT_EQ(start.source_label, "{AB-12}");
   EXPECT_FALSE(start.device_id);

@@ -1,9 +1,11 @@
 #include "views/app.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/install_files.h"
 #include "data/saved_games.h"
+#include "views/live_controllers.h"
 
 namespace stickwise {
 namespace {
@@ -19,11 +21,12 @@ WindowServices RememberingIn(WindowServices services,
 
 }  // namespace
 
-App::App(SettingsStore& settings)
-    : App(settings, WindowServices::Real(SystemPlatform())) {}
+App::App(SettingsStore& settings, Clock& clock)
+    : App(settings, clock, WindowServices::Real(SystemPlatform())) {}
 
-App::App(SettingsStore& settings, WindowServices services)
+App::App(SettingsStore& settings, Clock& clock, WindowServices services)
     : settings_(settings),
+      clock_(clock),
       window_(settings, runner_,
               RememberingIn(std::move(services), &locator_)) {
   window_.Start();
@@ -31,6 +34,7 @@ App::App(SettingsStore& settings, WindowServices services)
 
 App::~App() {
   Close();
+  AttachControllers(nullptr);
   runner_.JoinAll();
 }
 
@@ -94,11 +98,27 @@ uint64_t App::version() const {
   return version_;
 }
 
+void App::AttachControllers(LiveControllers* live) {
+  LiveControllers* previous;
+  {
+    std::lock_guard lock(mutex_);
+    previous = std::exchange(live_, live);
+  }
+  // The listeners take the App's lock, so they are set without it.
+  if (previous != nullptr) previous->SetChangeListener({});
+  if (live != nullptr) live->SetChangeListener([this] { Changed(); });
+  if (live != previous) Changed();
+}
+
+void App::Changed() {
+  Change([] {});
+}
+
 uint64_t App::WaitForChange(uint64_t since_version,
                             std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout,
-                    [&] { return closed_ || version_ > since_version; });
+  clock_.WaitUntil(lock, changed_, clock_.MonotonicMs() + timeout.count(),
+                   [&] { return closed_ || version_ > since_version; });
   return version_;
 }
 
@@ -115,6 +135,9 @@ Json App::State() const {
   Json state = Json::object();
   state["version"] = version_;
   state["window"] = window_.ToJson();
+  state["dialogs"] = live_ != nullptr
+                         ? live_->DialogsState()
+                         : Json{{"detect", nullptr}, {"identify", nullptr}};
   return state;
 }
 

@@ -1,7 +1,8 @@
 // The application core: owns the view models and the state version that
 // every change increments. The page learns of changes the native side makes
-// on its own (background results) by long-polling
-// `app.wait {sinceVersion}`, the same in both shells.
+// on its own (background results, the live controllers' dialogs) by
+// long-polling `app.wait {sinceVersion}`, the same in both shells. The long
+// poll's time-out runs on the App's clock.
 //
 // Thread safety: every public method may be called from any thread. Changes
 // run one at a time under the App's lock; waiters are woken on each change.
@@ -17,21 +18,23 @@
 #include <string>
 #include <thread>
 
+#include "base/clock.h"
 #include "base/json.h"
 #include "views/window.h"
 
 namespace stickwise {
 
+class LiveControllers;
 class SavedGamesLocator;
 class SettingsStore;
 
 class App {
  public:
   // The window's slow work uses the real installation, folder and seat
-  // functions of this machine.
-  explicit App(SettingsStore& settings);
+  // functions of this machine. `settings` and `clock` must outlive the App.
+  App(SettingsStore& settings, Clock& clock);
   // For tests: the window's slow work through `services`.
-  App(SettingsStore& settings, WindowServices services);
+  App(SettingsStore& settings, Clock& clock, WindowServices services);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -39,11 +42,13 @@ class App {
   uint64_t version() const;
 
   // Answers as soon as the version passes `since_version`, or after
-  // `timeout` with no change; returns the version then current.
+  // `timeout` on the clock with no change; returns the version then current.
   uint64_t WaitForChange(uint64_t since_version,
                          std::chrono::milliseconds timeout) const;
 
-  // The state the page renders: {"version", "window"}.
+  // The state the page renders: {"version", "window", "dialogs"}; dialogs
+  // is {"detect", "identify"} (see LiveControllers::DialogsState), each null
+  // while no live controllers are attached.
   Json State() const;
 
   // Runs `intent` on the window's view model as one change and answers its
@@ -64,6 +69,12 @@ class App {
   // `locator` must outlive the App (or be reset to nullptr first).
   void SetSavedGamesLocator(SavedGamesLocator* locator);
 
+  // Makes the live controllers' dialogs part of the App: State shows them,
+  // and each change of theirs is a change of the App. `live` must outlive
+  // the App, or be replaced (nullptr: none) first.
+  // REQUIRES: not called from within a dialog's change.
+  void AttachControllers(LiveControllers* live);
+
   // Blocks until every background job has ended and no new one is queued.
   // For tests and shutdown.
   void WaitForBackground();
@@ -73,6 +84,7 @@ class App {
   void Close();
 
   SettingsStore& settings() { return settings_; }
+  Clock& clock() { return clock_; }
 
  protected:
   // Runs `change` under the lock and then bumps the version.
@@ -87,6 +99,9 @@ class App {
   }
 
  private:
+  // Bumps the version for a change made outside the App (a dialog's).
+  void Changed();
+
   // Runs the window's jobs on threads of their own and posts their changes
   // under the lock.
   class Runner : public TaskRunner {
@@ -107,11 +122,13 @@ class App {
   };
 
   SettingsStore& settings_;
+  Clock& clock_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   uint64_t version_ = 1;
   bool closed_ = false;
   SavedGamesLocator* locator_ = nullptr;  // guarded by mutex_
+  LiveControllers* live_ = nullptr;       // guarded by mutex_
   Runner runner_{*this};
   WindowModel window_;  // guarded by mutex_
 };

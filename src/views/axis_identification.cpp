@@ -219,8 +219,14 @@ Json AxisWalk::ToJson() const {
 }
 
 AxisIdentifyDialog::AxisIdentifyDialog(InputMonitor& monitor,
-                                       SettingsStore& store)
-    : monitor_(monitor), store_(store) {}
+                                       SettingsStore& store, Clock& clock,
+                                       std::function<void()> on_change)
+    : monitor_(monitor),
+      store_(store),
+      on_change_(std::move(on_change)),
+      sampler_(clock, kIdentifySampleIntervalMs, [this] { Poll(); }) {}
+
+AxisIdentifyDialog::~AxisIdentifyDialog() { sampler_.Stop(); }
 
 Result<Json> AxisIdentifyDialog::Open(std::string_view layout_id) {
   const DeviceLayout* layout = LayoutById(layout_id);
@@ -232,16 +238,25 @@ Result<Json> AxisIdentifyDialog::Open(std::string_view layout_id) {
   for (const DeviceControl& control : layout->controls) {
     if (control.is_axis()) axes.push_back(control);
   }
-  std::lock_guard lock(mutex_);
-  walk_.emplace(layout->id, std::move(axes));
-  return StateLocked();
+  std::lock_guard showing(showing_mutex_);
+  Json state = Apply([&](std::optional<AxisWalk>& walk) {
+    walk.emplace(layout->id, std::move(axes));
+  });
+  sampler_.Start();
+  return state;
 }
 
 template <class F>
 Json AxisIdentifyDialog::Apply(F&& change) {
-  std::lock_guard lock(mutex_);
-  if (walk_) change(*walk_);
-  return StateLocked();
+  Json before, after;
+  {
+    std::lock_guard lock(mutex_);
+    before = StateLocked();
+    change(walk_);
+    after = StateLocked();
+  }
+  if (on_change_ && after != before) on_change_();
+  return after;
 }
 
 Json AxisIdentifyDialog::Poll() {
@@ -255,45 +270,55 @@ Json AxisIdentifyDialog::Poll() {
   std::optional<std::vector<ReportPlan>> plans = monitor_.PlansOf(layout_id);
   std::optional<ControlState> state = monitor_.CurrentState(layout_id);
   if (plans && state) sample = SampleFromState(*plans, *state);
-  return Apply([&](AxisWalk& walk) {
-    if (walk.layout_id() == layout_id) walk.Sample(sample);
+  return Apply([&](std::optional<AxisWalk>& walk) {
+    if (walk && walk->layout_id() == layout_id) walk->Sample(sample);
   });
 }
 
 Json AxisIdentifyDialog::Accept() {
-  return Apply([](AxisWalk& walk) { walk.Accept(); });
+  return Apply([](std::optional<AxisWalk>& walk) {
+    if (walk) walk->Accept();
+  });
 }
 
 Json AxisIdentifyDialog::Skip() {
-  return Apply([](AxisWalk& walk) { walk.Skip(); });
+  return Apply([](std::optional<AxisWalk>& walk) {
+    if (walk) walk->Skip();
+  });
 }
 
 Json AxisIdentifyDialog::Retry() {
-  return Apply([](AxisWalk& walk) { walk.Retry(); });
+  return Apply([](std::optional<AxisWalk>& walk) {
+    if (walk) walk->Retry();
+  });
 }
 
 Json AxisIdentifyDialog::Save() {
-  std::lock_guard lock(mutex_);
-  if (walk_ && walk_->done()) {
-    (void)SaveAxisMapEntry(store_, walk_->layout_id(), walk_->Result());
-    walk_.reset();
-  }
-  return StateLocked();
+  std::lock_guard showing(showing_mutex_);
+  Json state = Apply([&](std::optional<AxisWalk>& walk) {
+    if (walk && walk->done()) {
+      (void)SaveAxisMapEntry(store_, walk->layout_id(), walk->Result());
+      walk.reset();
+    }
+  });
+  if (state["open"] == false) sampler_.Stop();
+  return state;
 }
 
 Json AxisIdentifyDialog::StartOver() {
-  std::lock_guard lock(mutex_);
-  if (walk_ && walk_->done()) {
-    (void)RemoveAxisMapEntry(store_, walk_->layout_id());
-    walk_->StartOver();
-  }
-  return StateLocked();
+  return Apply([&](std::optional<AxisWalk>& walk) {
+    if (walk && walk->done()) {
+      (void)RemoveAxisMapEntry(store_, walk->layout_id());
+      walk->StartOver();
+    }
+  });
 }
 
 Json AxisIdentifyDialog::Close() {
-  std::lock_guard lock(mutex_);
-  walk_.reset();
-  return StateLocked();
+  std::lock_guard showing(showing_mutex_);
+  Json state = Apply([](std::optional<AxisWalk>& walk) { walk.reset(); });
+  sampler_.Stop();
+  return state;
 }
 
 Json AxisIdentifyDialog::State() const {

@@ -8,17 +8,18 @@
 // list. Its buttons are its button fields in descriptor order (hat
 // directions are not buttons here).
 //
-// Each sample (the page asks every 60 ms) looks at the device's current
-// axes: the first sample of a step becomes the reference; after it, the
-// axis not yet taken by an earlier control of this run that departs furthest
-// from the reference, by more than 0.35, is caught (on a tie the lower
-// index). "That one" records the caught axis for the step's control, "Skip"
-// goes on without recording, "Retry" lets go of the caught axis and keeps
-// the reference. After the last step, "Save" stores the run as the layout's
-// AxisMap entry (replacing it whole) and "Start over" deletes that entry and
-// begins again.
+// Each sample (every 60 ms while the dialog is open) looks at the device's
+// current axes: the first sample of a step becomes the reference; after it,
+// the axis not yet taken by an earlier control of this run that departs
+// furthest from the reference, by more than 0.35, is caught (on a tie the
+// lower index). "That one" records the caught axis for the step's control,
+// "Skip" goes on without recording, "Retry" lets go of the caught axis and
+// keeps the reference. After the last step, "Save" stores the run as the
+// layout's AxisMap entry (replacing it whole) and "Start over" deletes that
+// entry and begins again.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "controllers/device_catalogue.h"
@@ -39,6 +41,7 @@ class SettingsStore;
 
 inline constexpr char kAxisMapKey[] = "stickwise.axisMap.v1";
 inline constexpr double kIdentifyCatchThreshold = 0.35;
+inline constexpr int64_t kIdentifySampleIntervalMs = 60;
 
 // The whole AxisMap: layout id to {control id: axis index}. A missing,
 // unreadable or malformed value reads as an empty object.
@@ -108,15 +111,24 @@ class AxisWalk {
 };
 
 // The dialog's view model over the live input monitor and the settings
-// store. Thread safety: every method may be called from any thread; calls
-// run one at a time.
+// store. While open, it samples the device every 60 ms on the clock's
+// timers (Poll may also be called at any time). Thread safety: every method
+// may be called from any thread; calls run one at a time. `on_change` is
+// called after each change of State, with no lock of the dialog held, on
+// the thread that made it (the clock's timer thread for the samples).
 class AxisIdentifyDialog {
  public:
-  // Both must outlive the dialog.
-  AxisIdentifyDialog(InputMonitor& monitor, SettingsStore& store);
+  // `monitor`, `store` and `clock` must outlive the dialog.
+  AxisIdentifyDialog(InputMonitor& monitor, SettingsStore& store, Clock& clock,
+                     std::function<void()> on_change = {});
+  // Stops sampling.
+  ~AxisIdentifyDialog();
+  AxisIdentifyDialog(const AxisIdentifyDialog&) = delete;
+  AxisIdentifyDialog& operator=(const AxisIdentifyDialog&) = delete;
 
   // Opens the dialog for the layout (running an opening pass of the monitor
-  // so its device is read). Failure: "unknown layout <id>".
+  // so its device is read) and starts sampling. Failure: "unknown layout
+  // <id>".
   Result<Json> Open(std::string_view layout_id);
   // One sample of the layout's device. Answers State.
   Json Poll();
@@ -135,14 +147,25 @@ class AxisIdentifyDialog {
   Json State() const;
 
  private:
+  // Runs `change` on the walk under the lock, tells the listener when the
+  // state changed, and stops sampling once the dialog has closed. Answers
+  // State.
   template <class F>
   Json Apply(F&& change);
   Json StateLocked() const;
 
   InputMonitor& monitor_;
   SettingsStore& store_;
+  const std::function<void()> on_change_;
+  // Held across the changes that open or close the dialog (before mutex_),
+  // so that whether the sampler runs follows whether the dialog is open.
+  std::mutex showing_mutex_;
   mutable std::mutex mutex_;
   std::optional<AxisWalk> walk_;
+
+  // Samples while the dialog is open; declared last, so that it stops
+  // before the rest goes.
+  PeriodicTask sampler_;
 };
 
 }  // namespace stickwise

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/settings_store.h"
 #include "controllers/fake_hid_backend.h"
 #include "controllers/hid.h"
@@ -189,7 +191,8 @@ class IdentifyDialogTest : public ::testing::Test {
     hid_ = std::make_unique<Hid>(std::move(backend));
     monitor_ = std::make_unique<InputMonitor>(
         *hid_, clock_, InputMonitor::Options{.poll_thread = false});
-    dialog_ = std::make_unique<AxisIdentifyDialog>(*monitor_, store_);
+    dialog_ = std::make_unique<AxisIdentifyDialog>(
+        *monitor_, store_, clock_, [this] { reported_ = true; });
   }
 
   // Sends a report of the tiny stick, lets the monitor read it and samples.
@@ -199,7 +202,11 @@ class IdentifyDialogTest : public ::testing::Test {
     return dialog_->Poll();
   }
 
-  FakeMonitorClock clock_;
+  // Whether the dialog reported a change since the last call.
+  bool TakeReported() { return std::exchange(reported_, false); }
+
+  FakeClock clock_;
+  bool reported_ = false;
   MemorySettingsStore store_;
   FakeHidBackend* fake_;  // owned by hid_
   std::unique_ptr<Hid> hid_;
@@ -254,6 +261,7 @@ TEST_F(IdentifyDialogTest, WalksTheLayoutsAxesAndSavesTheRunWhole) {
 
   state = dialog_->Save();
   EXPECT_EQ(state.dump(), R"({"open":false})");
+  EXPECT_EQ(clock_.pending(), 0u) << "sampling after the dialog closed";
   EXPECT_EQ(LoadAxisMap(store_).dump(),
             R"({"x56-throttle":{"JOY_Z":4},"x56-stick":{")" + first_axis +
                 R"(":1}})");
@@ -268,6 +276,48 @@ TEST_F(IdentifyDialogTest, WalksTheLayoutsAxesAndSavesTheRunWhole) {
   dialog_->Close();
   EXPECT_EQ(LoadAxisMap(store_).dump(), R"({"x56-throttle":{"JOY_Z":4}})");
   EXPECT_EQ(dialog_->Poll().dump(), R"({"open":false})");
+}
+
+// Open, the dialog samples the device every 60 ms by itself and reports
+// each change of its state, and only those.
+TEST_F(IdentifyDialogTest, SamplesOnItsOwnWhileOpen) {
+  fake_->Plug(Joystick("/stick", "Saitek Pro Flight X-56 Rhino Stick"),
+              TinyStickDescriptor());
+  ASSERT_TRUE(dialog_->Open("x56-stick").ok());
+  EXPECT_TRUE(TakeReported());
+  fake_->SendReport("/stick", TinyReport(100, 100));
+  monitor_->Tick();
+
+  struct Step {
+    const char* what;
+    int y;  // the stick's Y before the step, read by the monitor
+    int64_t advance;
+    const char* note;
+    bool reported;
+  };
+  const Step steps[] = {
+      {"the first sample is the reference", 100, kIdentifySampleIntervalMs,
+       kWaiting, true},
+      {"nothing moves", 100, kIdentifySampleIntervalMs, kWaiting, false},
+      {"Y moves, but no sample yet", 180, kIdentifySampleIntervalMs - 1,
+       kWaiting, false},
+      {"the next sample catches it", 180, 1,
+       "Caught axis 1. If that was the wrong control, move the right one "
+       "instead.",
+       true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    fake_->SendReport("/stick", TinyReport(100, step.y));
+    monitor_->Tick();
+    clock_.Advance(step.advance);
+    EXPECT_EQ(dialog_->State()["note"], step.note);
+    EXPECT_EQ(TakeReported(), step.reported);
+  }
+
+  dialog_->Close();
+  EXPECT_TRUE(TakeReported());
+  EXPECT_EQ(clock_.pending(), 0u);
 }
 
 }  // namespace

@@ -172,22 +172,38 @@ bool ActivityTracker::Sample(const std::string& key, const ControlState& state,
   return entry.changed_ms && now_ms - *entry.changed_ms < kDetectActiveWindowMs;
 }
 
-DetectDialog::DetectDialog(Hid& hid, const InputMonitor& monitor,
-                           const MonitorClock& clock)
-    : hid_(hid), monitor_(monitor), clock_(clock) {}
+DetectDialog::DetectDialog(Hid& hid, const InputMonitor& monitor, Clock& clock,
+                           std::function<void()> on_change)
+    : hid_(hid),
+      monitor_(monitor),
+      clock_(clock),
+      on_change_(std::move(on_change)),
+      refresher_(clock, kDetectRefreshIntervalMs, [this] { Refresh(); }) {}
 
 DetectDialog::~DetectDialog() {
+  refresher_.Stop();
   std::lock_guard lock(mutex_);
   CloseOwnDevicesLocked();
 }
 
+void DetectDialog::Report(const Json& before, const Json& after) const {
+  if (on_change_ && after != before) on_change_();
+}
+
 Json DetectDialog::Open() {
+  std::lock_guard showing(showing_mutex_);
+  Json before, after;
   {
     std::lock_guard lock(mutex_);
+    before = StateLocked();
     open_ = true;
     rows_.clear();
+    RefreshLocked();
+    after = StateLocked();
   }
-  return Refresh();
+  refresher_.Start();
+  Report(before, after);
+  return after;
 }
 
 std::optional<ControlState> DetectDialog::SampleDevice(
@@ -219,11 +235,22 @@ std::optional<ControlState> DetectDialog::SampleDevice(
 }
 
 Json DetectDialog::Refresh() {
-  std::lock_guard lock(mutex_);
-  if (!open_) return StateLocked();
+  Json before, after;
+  {
+    std::lock_guard lock(mutex_);
+    before = StateLocked();
+    RefreshLocked();
+    after = StateLocked();
+  }
+  Report(before, after);
+  return after;
+}
+
+void DetectDialog::RefreshLocked() {
+  if (!open_) return;
   Result<std::vector<HidDeviceInfo>> listed = hid_.List();
-  if (!listed) return StateLocked();
-  const int64_t now = clock_.NowMs();
+  if (!listed) return;
+  const int64_t now = clock_.MonotonicMs();
   std::vector<DetectedDevice> fresh;
   std::map<std::string, size_t> row_of_key;
   for (const HidDeviceInfo& info : *listed) {
@@ -241,7 +268,6 @@ Json DetectDialog::Refresh() {
   if (auto merged = MergeFreshRows(rows_, std::move(fresh))) {
     rows_ = std::move(*merged);
   }
-  return StateLocked();
 }
 
 void DetectDialog::CloseOwnDevicesLocked() {
@@ -251,21 +277,40 @@ void DetectDialog::CloseOwnDevicesLocked() {
   own_.clear();
 }
 
-Json DetectDialog::Close() {
-  std::lock_guard lock(mutex_);
+void DetectDialog::CloseLocked() {
   open_ = false;
   rows_.clear();
   CloseOwnDevicesLocked();
-  return StateLocked();
+}
+
+Json DetectDialog::Close() {
+  std::lock_guard showing(showing_mutex_);
+  Json before, after;
+  {
+    std::lock_guard lock(mutex_);
+    before = StateLocked();
+    CloseLocked();
+    after = StateLocked();
+  }
+  refresher_.Stop();
+  Report(before, after);
+  return after;
 }
 
 std::optional<DetectedDevice> DetectDialog::Choose(size_t index) {
-  std::lock_guard lock(mutex_);
-  if (!open_ || index >= rows_.size()) return std::nullopt;
-  DetectedDevice chosen = rows_[index];
-  open_ = false;
-  rows_.clear();
-  CloseOwnDevicesLocked();
+  std::lock_guard showing(showing_mutex_);
+  Json before, after;
+  DetectedDevice chosen;
+  {
+    std::lock_guard lock(mutex_);
+    if (!open_ || index >= rows_.size()) return std::nullopt;
+    before = StateLocked();
+    chosen = rows_[index];
+    CloseLocked();
+    after = StateLocked();
+  }
+  refresher_.Stop();
+  Report(before, after);
   return chosen;
 }
 

@@ -11,12 +11,15 @@
 // device is opened by the dialog, and those are closed again when the dialog
 // closes (unless the monitor has taken one over meanwhile).
 //
-// The page calls Refresh every 120 ms while the dialog is shown. Rows seen
-// once stay listed until the dialog closes; a refresh that changes no row's
-// name or activity leaves the list as it was.
+// While shown, the dialog refreshes itself every 120 ms on the clock's
+// timers (Refresh may also be called at any time). Rows seen once stay
+// listed until the dialog closes; a refresh that changes no row's name or
+// activity leaves the list as it was. Every change of State, whoever made
+// it, is reported to the dialog's change listener.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/json.h"
 #include "controllers/report_descriptor.h"
 
@@ -31,10 +35,10 @@ namespace stickwise {
 
 class Hid;
 class InputMonitor;
-class MonitorClock;
 struct HidDeviceInfo;
 
 inline constexpr int64_t kDetectActiveWindowMs = 700;
+inline constexpr int64_t kDetectRefreshIntervalMs = 120;
 inline constexpr double kDetectAxisThreshold = 0.08;
 inline constexpr char kUnnamedHidDevice[] = "Unnamed HID device";
 
@@ -111,18 +115,21 @@ class ActivityTracker {
 };
 
 // The dialog's view model. Thread safety: every method may be called from
-// any thread; calls run one at a time.
+// any thread; calls run one at a time. `on_change` is called after a change,
+// with no lock of the dialog held, on the thread that made it (the clock's
+// timer thread for the dialog's own refreshes).
 class DetectDialog {
  public:
-  // All three must outlive the dialog.
-  DetectDialog(Hid& hid, const InputMonitor& monitor,
-               const MonitorClock& clock);
-  // Closes the devices it opened.
+  // `hid`, `monitor` and `clock` must outlive the dialog.
+  DetectDialog(Hid& hid, const InputMonitor& monitor, Clock& clock,
+               std::function<void()> on_change = {});
+  // Stops refreshing and closes the devices it opened.
   ~DetectDialog();
   DetectDialog(const DetectDialog&) = delete;
   DetectDialog& operator=(const DetectDialog&) = delete;
 
-  // Shows the dialog afresh (no rows), then refreshes once. Answers State.
+  // Shows the dialog afresh (no rows), refreshes once and then every
+  // 120 ms until it closes. Answers State.
   Json Open();
 
   // Lists the devices, samples their input and applies the refresh rule.
@@ -147,20 +154,32 @@ class DetectDialog {
   };
 
   Json StateLocked() const;
+  void RefreshLocked();
+  void CloseLocked();
   void CloseOwnDevicesLocked();
+  // Tells the listener when `after` differs from `before`.
+  void Report(const Json& before, const Json& after) const;
   // The device's current input, opening it first when needed; nullopt when
   // it cannot be watched.
   std::optional<ControlState> SampleDevice(const std::string& path);
 
   Hid& hid_;
   const InputMonitor& monitor_;
-  const MonitorClock& clock_;
+  Clock& clock_;
+  const std::function<void()> on_change_;
 
+  // Held across Open, Close and Choose (before mutex_), so that whether the
+  // refresher runs follows whether the dialog is open.
+  std::mutex showing_mutex_;
   mutable std::mutex mutex_;
   bool open_ = false;
   std::vector<DetectedDevice> rows_;
   std::map<std::string, Watched, std::less<>> own_;  // path: opened by us
   ActivityTracker activity_;  // by path, for the life of the dialog object
+
+  // Refreshes while the dialog is shown; declared last, so that it stops
+  // before the rest goes.
+  PeriodicTask refresher_;
 };
 
 }  // namespace stickwise

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "controllers/fake_hid_backend.h"
 #include "controllers/hid.h"
 #include "controllers/input_monitor.h"
@@ -244,10 +246,15 @@ class DetectDialogTest : public ::testing::Test {
     hid_ = std::make_unique<Hid>(std::move(backend));
     monitor_ = std::make_unique<InputMonitor>(
         *hid_, clock_, InputMonitor::Options{.poll_thread = false});
-    dialog_ = std::make_unique<DetectDialog>(*hid_, *monitor_, clock_);
+    dialog_ = std::make_unique<DetectDialog>(*hid_, *monitor_, clock_,
+                                             [this] { reported_ = true; });
   }
 
-  FakeMonitorClock clock_{5000};
+  // Whether the dialog reported a change since the last call.
+  bool TakeReported() { return std::exchange(reported_, false); }
+
+  FakeClock clock_;
+  bool reported_ = false;
   FakeHidBackend* fake_;  // owned by hid_
   std::unique_ptr<Hid> hid_;
   std::unique_ptr<InputMonitor> monitor_;
@@ -266,6 +273,7 @@ TEST_F(DetectDialogTest, WatchesEveryListedDeviceWhileShown) {
 
   EXPECT_EQ(dialog_->State()["open"], false);
   Json state = dialog_->Open();
+  EXPECT_TRUE(TakeReported());
   EXPECT_EQ(state["open"], true);
   EXPECT_EQ(state["pickFromSystemList"], false);
   EXPECT_EQ(Names(state), "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310");
@@ -276,58 +284,75 @@ TEST_F(DetectDialogTest, WatchesEveryListedDeviceWhileShown) {
   EXPECT_EQ(fake_->open_handles("/pad-2"), 1);
   EXPECT_EQ(fake_->open_handles("/stick"), 1);
 
+  // Each step sends its reports, then lets time pass: the dialog refreshes
+  // itself every 120 ms and reports a change only when a row changed.
   struct Step {
     const char* what;
-    int64_t advance;
     std::vector<std::pair<std::string, test::Bytes>> reports;
     bool tick_monitor;
+    int64_t advance;
     const char* rows;
+    bool reported;
   };
   const Step steps[] = {
       {"resting reports only set references",
-       120,
        {{"/pad", TinyReport(100, 100)}, {"/pad-2", TinyReport(100, 100)}},
        false,
-       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310"},
-      {"a press on the second collection",
        120,
+       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310",
+       false},
+      {"a press on the second collection",
        {{"/pad-2", TinyReport(100, 100, 1)}},
        false,
-       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310*"},
-      {"still within 700 ms",
-       699,
-       {},
-       false,
-       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310*"},
-      {"700 ms after the press",
-       1,
-       {},
-       false,
-       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310"},
-      {"the stick's first report, read by the monitor",
        120,
+       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310*",
+       true},
+      {"600 ms after the press: still active",
+       {},
+       false,
+       600,
+       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310*",
+       false},
+      {"720 ms after the press: no longer",
+       {},
+       false,
+       120,
+       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310",
+       true},
+      {"the stick's first report, read by the monitor",
        {{"/stick", TinyReport(100, 100)}},
        true,
-       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310"},
-      {"the stick moves by more than 0.08",
        120,
+       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310",
+       false},
+      {"the stick moves by more than 0.08",
        {{"/stick", TinyReport(110, 100)}},
        true,
-       "Saitek Pro Flight X-56 Rhino Stick* | Gamepad F310"},
+       kDetectRefreshIntervalMs - 1,
+       "Saitek Pro Flight X-56 Rhino Stick | Gamepad F310",
+       false},
+      {"... and the next refresh shows it",
+       {},
+       false,
+       1,
+       "Saitek Pro Flight X-56 Rhino Stick* | Gamepad F310",
+       true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    clock_.Advance(step.advance);
     for (const auto& [path, report] : step.reports) {
       fake_->SendReport(path, report);
     }
     if (step.tick_monitor) monitor_->Tick();
-    EXPECT_EQ(Names(dialog_->Refresh()), step.rows);
+    clock_.Advance(step.advance);
+    EXPECT_EQ(Names(dialog_->State()), step.rows);
+    EXPECT_EQ(TakeReported(), step.reported);
   }
   // The monitor keeps its reports: the dialog never read the stick itself.
   EXPECT_NEAR(monitor_->AxisValue("x56-stick", "JOY_X").value_or(9), 0.1, 1e-9);
 
-  // Unplugged rows stay listed while the dialog is shown.
+  // Unplugged rows stay listed while the dialog is shown; a refresh may
+  // also be asked for.
   fake_->Unplug("/pad");
   fake_->Unplug("/pad-2");
   EXPECT_EQ(Names(dialog_->Refresh()),
@@ -336,14 +361,17 @@ TEST_F(DetectDialogTest, WatchesEveryListedDeviceWhileShown) {
   fake_->Plug(Joystick("/pad", "Gamepad F310", 0x46d, 0xc216),
               TinyStickDescriptor());
   state = dialog_->Close();
+  EXPECT_TRUE(TakeReported());
   EXPECT_EQ(state["open"], false);
   EXPECT_EQ(state["rows"].size(), 0u);
   EXPECT_EQ(fake_->open_handles("/pad"), 0);
   EXPECT_EQ(fake_->open_handles("/stick"), 1);
   EXPECT_EQ(monitor_->Devices().size(), 1u);
-  // Closed, it does nothing.
+  // Closed, it does nothing, on its own or when asked.
+  EXPECT_EQ(clock_.pending(), 0u);
   EXPECT_EQ(Names(dialog_->Refresh()), "");
   EXPECT_EQ(fake_->open_handles("/pad"), 0);
+  EXPECT_FALSE(TakeReported());
 }
 
 TEST_F(DetectDialogTest, ChoosingARowClosesTheDialog) {
@@ -352,7 +380,9 @@ TEST_F(DetectDialogTest, ChoosingARowClosesTheDialog) {
   dialog_->Open();
   EXPECT_EQ(dialog_->Choose(1), std::nullopt);
   EXPECT_EQ(dialog_->State()["open"], true);
+  EXPECT_EQ(clock_.pending(), 1u) << "still refreshing";
   std::optional<DetectedDevice> chosen = dialog_->Choose(0);
+  EXPECT_EQ(clock_.pending(), 0u) << "refreshing after the choice";
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->name, "Gamepad F310");
   EXPECT_EQ(chosen->layout_id, std::nullopt);

@@ -3,8 +3,11 @@
 // identification dialogs over one `Hid` and one clock.
 #pragma once
 
-#include <memory>
+#include <functional>
+#include <mutex>
 
+#include "base/clock.h"
+#include "base/json.h"
 #include "controllers/input_monitor.h"
 #include "views/axis_identification.h"
 #include "views/detect_dialog.h"
@@ -17,7 +20,7 @@ class SettingsStore;
 class LiveControllers {
  public:
   // `hid`, `clock` and `store` must outlive this object.
-  LiveControllers(Hid& hid, const MonitorClock& clock, SettingsStore& store,
+  LiveControllers(Hid& hid, Clock& clock, SettingsStore& store,
                   InputMonitor::Options options = {});
 
   InputMonitor& monitor() { return monitor_; }
@@ -25,7 +28,24 @@ class LiveControllers {
   DetectDialog& detect() { return detect_; }
   AxisIdentifyDialog& identify() { return identify_; }
 
+  // {detect, identify}: the state of each dialog.
+  Json DialogsState() const;
+
+  // `listener` is called after each change of a dialog's state, on the
+  // thread that made it (a bridge thread, or the clock's timer thread for
+  // the dialogs' own refreshes), one call at a time. Replaces the previous
+  // listener; an empty one removes it. On return no call of the previous
+  // listener is under way. REQUIRES: not called from within the listener.
+  void SetChangeListener(std::function<void()> listener);
+
  private:
+  void Changed();
+
+  // Declared before the dialogs, which may report a change until they have
+  // stopped.
+  std::mutex listener_mutex_;
+  std::function<void()> listener_;  // guarded by listener_mutex_
+
   InputMonitor monitor_;
   LiveHighlight highlight_;
   DetectDialog detect_;

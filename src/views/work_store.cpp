@@ -1,16 +1,9 @@
 #include "views/work_store.h"
 
-#include <chrono>
 #include <utility>
 
 namespace stickwise {
 namespace {
-
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 bool HasBinding(const WorkRecord& work) {
   for (const DiffEntry& entry : work.entries) {
@@ -24,111 +17,6 @@ bool HasBinding(const WorkRecord& work) {
 
 }  // namespace
 
-// ---- SystemTimerClock -------------------------------------------------------
-
-SystemTimerClock::SystemTimerClock() : thread_([this] { Run(); }) {}
-
-SystemTimerClock::~SystemTimerClock() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
-}
-
-int64_t SystemTimerClock::NowMs() { return NowMillis(); }
-
-uint64_t SystemTimerClock::CallAfter(int64_t delay_ms,
-                                     std::function<void()> task) {
-  uint64_t id;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    id = next_id_++;
-    tasks_.emplace(std::make_pair(SteadyMs() + delay_ms, id), std::move(task));
-  }
-  wake_.notify_all();
-  return id;
-}
-
-void SystemTimerClock::Cancel(uint64_t id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
-    if (it->first.second == id) {
-      tasks_.erase(it);
-      return;
-    }
-  }
-}
-
-void SystemTimerClock::Run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!stopping_) {
-    if (tasks_.empty()) {
-      wake_.wait(lock);
-      continue;
-    }
-    int64_t due = tasks_.begin()->first.first;
-    int64_t now = SteadyMs();
-    if (due > now) {
-      wake_.wait_for(lock, std::chrono::milliseconds(due - now));
-      continue;
-    }
-    std::function<void()> task = std::move(tasks_.begin()->second);
-    tasks_.erase(tasks_.begin());
-    lock.unlock();
-    task();
-    lock.lock();
-  }
-}
-
-// ---- FakeTimerClock ---------------------------------------------------------
-
-int64_t FakeTimerClock::NowMs() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return now_ms_;
-}
-
-uint64_t FakeTimerClock::CallAfter(int64_t delay_ms,
-                                   std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  uint64_t id = next_id_++;
-  tasks_.emplace(std::make_pair(now_ms_ + delay_ms, id), std::move(task));
-  return id;
-}
-
-void FakeTimerClock::Cancel(uint64_t id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
-    if (it->first.second == id) {
-      tasks_.erase(it);
-      return;
-    }
-  }
-}
-
-void FakeTimerClock::Advance(int64_t ms) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  int64_t until = now_ms_ + ms;
-  while (!tasks_.empty() && tasks_.begin()->first.first <= until) {
-    now_ms_ = tasks_.begin()->first.first;
-    std::function<void()> task = std::move(tasks_.begin()->second);
-    tasks_.erase(tasks_.begin());
-    lock.unlock();
-    task();
-    lock.lock();
-  }
-  now_ms_ = until;
-}
-
-size_t FakeTimerClock::pending() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return tasks_.size();
-}
-
-// ---- WorkStore
-// ----------------------------------------------------------------
-
 std::string RestoreNote(const std::string& aircraft_name, int64_t saved_at_ms,
                         int64_t now_ms) {
   return "Picked up your unfinished " + aircraft_name + " work from " +
@@ -136,7 +24,7 @@ std::string RestoreNote(const std::string& aircraft_name, int64_t saved_at_ms,
          " — nothing was lost to the refresh.";
 }
 
-WorkStore::WorkStore(SettingsStore& store, TimerClock& clock)
+WorkStore::WorkStore(SettingsStore& store, Clock& clock)
     : state_(std::make_shared<State>()) {
   state_->store = &store;
   state_->clock = &clock;
@@ -150,7 +38,7 @@ WorkStore::~WorkStore() {
 void WorkStore::WriteLocked(State& state, const Context& context,
                             WorkRecord work) {
   work.device_id = context.device_id;
-  work.saved_at = state.clock->NowMs();
+  work.saved_at = state.clock->EpochMs();
   if (SaveWork(*state.store, context.module_id, context.seat_id,
                context.device_id, work)) {
     state.written.insert(context.Key());

@@ -15,80 +15,25 @@
 //    on offer until discarded or cleared.
 //  - An export clears nothing.
 //
-// Time comes from a TimerClock so tests advance it explicitly.
+// Time and the write's timer come from a Clock, so tests advance it
+// explicitly.
 //
 // Thread safety: every method may be called from any thread; timer tasks
 // run on the clock's thread and take the same lock.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "base/clock.h"
 #include "base/settings_store.h"
 #include "data/settings_records.h"
 
 namespace stickwise {
-
-// Wall-clock time and one-shot timers.
-class TimerClock {
- public:
-  virtual ~TimerClock() = default;
-  // Milliseconds since 1970 (UTC).
-  virtual int64_t NowMs() = 0;
-  // Runs `task` once, `delay_ms` from now, on the clock's thread. Answers an
-  // id for Cancel.
-  virtual uint64_t CallAfter(int64_t delay_ms, std::function<void()> task) = 0;
-  // Drops a task that has not started; no effect once it has.
-  virtual void Cancel(uint64_t id) = 0;
-};
-
-// The system clock with one timer thread. Tasks still waiting when it is
-// destroyed are dropped.
-class SystemTimerClock final : public TimerClock {
- public:
-  SystemTimerClock();
-  ~SystemTimerClock() override;
-  int64_t NowMs() override;
-  uint64_t CallAfter(int64_t delay_ms, std::function<void()> task) override;
-  void Cancel(uint64_t id) override;
-
- private:
-  void Run();
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  uint64_t next_id_ = 1;
-  // By due time (steady clock, ms), then id.
-  std::map<std::pair<int64_t, uint64_t>, std::function<void()>> tasks_;
-  std::thread thread_;
-};
-
-// For tests: time moves only with Advance, which runs the tasks that fall
-// due, in due order, on the calling thread.
-class FakeTimerClock final : public TimerClock {
- public:
-  explicit FakeTimerClock(int64_t start_ms = 1'700'000'000'000)
-      : now_ms_(start_ms) {}
-  int64_t NowMs() override;
-  uint64_t CallAfter(int64_t delay_ms, std::function<void()> task) override;
-  void Cancel(uint64_t id) override;
-  void Advance(int64_t ms);
-  size_t pending() const;
-
- private:
-  mutable std::mutex mutex_;
-  int64_t now_ms_;
-  uint64_t next_id_ = 1;
-  std::map<std::pair<int64_t, uint64_t>, std::function<void()>> tasks_;
-};
 
 // The note shown over restored work: "Picked up your unfinished <aircraft>
 // work from <elapsed> — nothing was lost to the refresh."
@@ -100,7 +45,7 @@ inline constexpr int64_t kWorkWriteDelayMs = 300;
 class WorkStore {
  public:
   // `store` and `clock` must outlive the WorkStore.
-  WorkStore(SettingsStore& store, TimerClock& clock);
+  WorkStore(SettingsStore& store, Clock& clock);
   // Makes a waiting write at once.
   ~WorkStore();
   WorkStore(const WorkStore&) = delete;
@@ -143,7 +88,7 @@ class WorkStore {
   struct State {
     std::mutex mutex;
     SettingsStore* store;
-    TimerClock* clock;
+    Clock* clock;
     std::optional<Context> context;
     std::optional<Pending> pending;
     uint64_t generation = 0;        // of the waiting write

@@ -11,9 +11,9 @@ namespace {
 // A memory store that logs every write and removal with the clock's time.
 class LoggingStore : public MemorySettingsStore {
  public:
-  explicit LoggingStore(TimerClock& clock) : clock_(clock) {}
+  explicit LoggingStore(Clock& clock) : clock_(clock) {}
   bool Set(const std::string& key, const std::string& value) override {
-    log.push_back("set " + key + " @" + std::to_string(clock_.NowMs()));
+    log.push_back("set " + key + " @" + std::to_string(clock_.EpochMs()));
     return MemorySettingsStore::Set(key, value);
   }
   bool Remove(const std::string& key) override {
@@ -24,7 +24,7 @@ class LoggingStore : public MemorySettingsStore {
   std::vector<std::string> log;
 
  private:
-  TimerClock& clock_;
+  Clock& clock_;
 };
 
 WorkRecord WorkWith(std::vector<std::string> keys) {
@@ -44,7 +44,7 @@ WorkRecord WorkWith(std::vector<std::string> keys) {
 class WorkStoreTest : public ::testing::Test {
  protected:
   static constexpr int64_t kStart = 1'000'000;
-  FakeTimerClock clock_{kStart};
+  FakeClock clock_{kStart};
   LoggingStore store_{clock_};
   const std::string stick_ = WorkKey("F-16C", "F-16C", "x56-stick");
   const std::string throttle_ = WorkKey("F-16C", "F-16C", "x56-throttle");
@@ -191,33 +191,6 @@ TEST(RestoreNoteTest, NamesTheAircraftAndTheTime) {
   EXPECT_EQ(RestoreNote("F-16C Viper", 0, 2 * 60'000),
             "Picked up your unfinished F-16C Viper work from 2 minutes ago — "
             "nothing was lost to the refresh.");
-}
-
-TEST(SystemTimerClockTest, RunsTasksInDueOrderAndDropsCancelledOnes) {
-  std::mutex mutex;
-  std::condition_variable done;
-  std::vector<int> ran;
-  {
-    SystemTimerClock clock;
-    clock.CallAfter(300, [&] {
-      std::lock_guard<std::mutex> lock(mutex);
-      ran.push_back(2);
-      done.notify_all();
-    });
-    clock.CallAfter(5, [&] {
-      std::lock_guard<std::mutex> lock(mutex);
-      ran.push_back(1);
-    });
-    uint64_t dropped = clock.CallAfter(100, [&] {
-      std::lock_guard<std::mutex> lock(mutex);
-      ran.push_back(99);
-    });
-    clock.Cancel(dropped);
-    std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10),
-                              [&] { return ran.size() >= 2; }));
-  }
-  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -56,8 +56,18 @@ async function run({ binary, scratch, cleanup }) {
       details.includes('Saitek Pro Flight X-56 Rhino Throttle | diagram available · 0738:a221'),
     `detect.open listed ${show(details)}`,
   );
+  // The open dialog refreshes itself and its state is part of app.state, so
+  // the page learns of an active row through the long poll alone.
   await invoke('demo.press', { layoutId: 'x56-stick', control: 'JOY_BTN1', down: false });
-  await until('detect.refresh', {}, (d) => d.rows.some((r) => r.layoutId === 'x56-stick' && r.active), 'an active row');
+  const activeStick = (state) => state.dialogs.detect.rows.some((r) => r.layoutId === 'x56-stick' && r.active);
+  let state = await invoke('app.state');
+  for (let i = 0; i < 10 && !activeStick(state); i++) {
+    await invoke('app.wait', { sinceVersion: state.version, timeoutMs: 2000 });
+    state = await invoke('app.state');
+  }
+  check(activeStick(state), `app.state shows no active row: ${show(state.dialogs)}`);
+  const refreshed = await invoke('detect.refresh');
+  check(refreshed.open && refreshed.rows.some((r) => r.layoutId === 'x56-stick'), `detect.refresh answered ${show(refreshed)}`);
   check((await invoke('detect.close')).open === false, 'detect.close left the dialog open');
 
   let walk = await invoke('identify.open', { layoutId: 'x56-throttle' });
