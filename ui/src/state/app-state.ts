@@ -41,6 +41,9 @@ export interface CommandList {
   heading: string;
   summary: string;
   groups: Array<{ category: string; commands: ListedCommand[] }>;
+  // What the seat's files lack, one sentence each: shown in place of an
+  // empty list, or above a list that loaded with gaps.
+  diagnostics: string[];
 }
 
 // The window's view model, as the program computes it.
