@@ -42,7 +42,8 @@ Schema CommandListSchema() {
                  {"summary", S::String()},
                  {"groups",
                   S::Array(S::Object({{"category", S::String()},
-                                      {"commands", S::Array(command)}}))}}));
+                                      {"commands", S::Array(command)}}))},
+                 {"diagnostics", S::Array(S::String())}}));
 }
 
 // The window's view model as WindowModel::ToJson writes it.

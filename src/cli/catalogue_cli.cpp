@@ -36,7 +36,8 @@ int CatalogueCli(const std::vector<std::string>& folders, std::ostream& out,
       seats.push_back(JsonOf(seat));
       seat_ids.push_back(seat.id);
     }
-    const std::optional<std::string> default_seat = DefaultSeat(seat_ids);
+    const std::optional<std::string> default_seat =
+        DefaultSeat(seat_ids, aircraft.id);
     Json module = Json::object();
     module["id"] = aircraft.id;
     module["displayName"] = aircraft.display_name;

@@ -214,6 +214,11 @@ void AppendSeatJson(std::string* out, const LoadedSeat& seat) {
     if (l > 0) out->push_back(',');
     AppendCompactJson(out, seat.stock_layouts[l].ToJson());
   }
+  out->append("],\"diagnostics\":[");
+  for (size_t d = 0; d < seat.diagnostics.size(); ++d) {
+    if (d > 0) out->push_back(',');
+    AppendJsonString(out, seat.diagnostics[d]);
+  }
   out->append("],\"counts\":");
   AppendCompactJson(out, Counts(seat.commands));
   out->push_back('}');
@@ -238,7 +243,7 @@ Result<LoadedSeat> LoadSeatFromFolders(const std::vector<std::string>& folders,
   if (!seat_id) {
     std::vector<std::string> ids;
     for (const auto& [id, seat] : module->seats) ids.push_back(id);
-    seat_id = DefaultSeat(ids).value_or("");
+    seat_id = DefaultSeat(ids, module->id).value_or("");
   }
   // As the window does: the shared numbers when they can be collected,
   // none when a read fails.

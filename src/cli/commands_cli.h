@@ -7,8 +7,8 @@
 // loads the seat (the module's default seat when --seat is not given).
 // Prints one JSON object on one line, with a final line feed: the seat's fields
 // ("aircraft", "seat", "commands", "categories", "derivation",
-// "stockLayouts") followed by "counts": {"total", "keyed", "bySource":
-// {"stock", "derived", "user"}}.
+// "stockLayouts", "diagnostics": what the seat's files lack) followed by
+// "counts": {"total", "keyed", "bySource": {"stock", "derived", "user"}}.
 //
 // `args` are the words after "commands". Answers 0 on success; on bad input
 // (no folder, no --module, an unknown option, a folder that cannot be

@@ -30,13 +30,15 @@ class CommandsCliTest : public ::testing::Test {
             ("stickwise-commands-cli-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
-    Write("Mods/aircraft/Jet/Input/Jet-Pilot/joystick/default.lua",
-          "local res = external_profile(\"Config/Input/Aircrafts/"
-          "common_joystick_binding.lua\")\n"
-          "{down = iCommandPlaneGear, name = _('Gear'), category = "
-          "_('Systems')},\n"
-          "{action = iCommandPlanePitch, name = _('Pitch')},\n"
-          "{down = iCommandX, name = _('Say \"hi\" \\\\ now\ttab')},\n");
+    Write(
+        "Mods/aircraft/Jet/Input/Jet-Pilot/joystick/default.lua",
+        "local res = external_profile(\"Config/Input/Aircrafts/"
+        "common_joystick_binding.lua\")\n"
+        "{down = iCommandPlaneGear, name = _('Gear'), category = "
+        "_('Systems')},\n"
+        "{action = iCommandPlanePitch, name = _('Pitch')},\n"
+        "{down = iCommandX, name = _('Say \"hi\" \\\\ now\ttab')},\n"
+        "local gone = external_profile(\"Config/Input/Aircrafts/gone.lua\")\n");
     Write("Mods/aircraft/Jet/Input/Jet-Pilot/joystick/Stick.diff.lua",
           "local diff = {\n[\"axisDiffs\"] = {\n[\"a2001cdnil\"] = {\n"
           "[\"name\"] = \"Pitch\",\n},\n},\n}\nreturn diff");
@@ -76,12 +78,17 @@ TEST_F(CommandsCliTest, PrintsTheDefaultSeatWithCounts) {
   std::vector<std::string> fields;
   for (const auto& [name, value] : json.items()) fields.push_back(name);
   EXPECT_THAT(fields, ElementsAre("aircraft", "seat", "commands", "categories",
-                                  "derivation", "stockLayouts", "counts"));
+                                  "derivation", "stockLayouts", "diagnostics",
+                                  "counts"));
   EXPECT_EQ(json["seat"], "Jet-Pilot");
   EXPECT_EQ(json["commands"].size(), 4u);
   EXPECT_EQ(json["commands"][2]["name"], "Say \"hi\" \\\\ now\ttab");
+  EXPECT_EQ(json["diagnostics"],
+            Json::array({"Config/Input/Aircrafts/gone.lua is included but is "
+                         "not in this installation."}));
+  // Gear and Chat send global commands the simulator numbers.
   EXPECT_EQ(json["counts"].dump(),
-            R"({"total":4,"keyed":1,"bySource":{"stock":1,"derived":0,)"
+            R"({"total":4,"keyed":3,"bySource":{"stock":1,"derived":2,)"
             R"("user":0}})");
 
   // The same as the seat's own JSON.

@@ -368,11 +368,18 @@ std::string SeatLabel(std::string_view seat_id, std::string_view module_id) {
   return std::string(seat_id);
 }
 
-std::optional<std::string> DefaultSeat(
-    const std::vector<std::string>& seat_ids) {
+std::optional<std::string> DefaultSeat(const std::vector<std::string>& seat_ids,
+                                       std::string_view module_id) {
   if (seat_ids.empty()) return std::nullopt;
   std::vector<std::string> sorted = seat_ids;
   std::sort(sorted.begin(), sorted.end());
+  // The module's own seat: a module whose seats are variants of it (the
+  // Su-27's "su-27" and "j-11a") or other crew positions (the Mi-8's
+  // "Mi-8MTV2" and "Mi-8MTV2_COPILOT") opens on it.
+  std::string module_lower = LowerCase(module_id);
+  for (const std::string& id : sorted) {
+    if (LowerCase(id) == module_lower) return id;
+  }
   static const RE2 pilot_suffix("(^|[_\\- ])(pilot|plt)$", CaseInsensitive());
   static const RE2 pilot_anywhere("pilot|plt", CaseInsensitive());
   static const RE2 ai_menu("ai[_-]?menu", CaseInsensitive());

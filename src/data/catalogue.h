@@ -146,11 +146,13 @@ std::vector<AircraftSummary> ListAircraft(const Catalogue& catalogue);
 // "F-14B-Pilot" of F14 is "F-14B Pilot"). Other seat ids are shown unchanged.
 std::string SeatLabel(std::string_view seat_id, std::string_view module_id);
 
-// The seat to select when the wanted one is not there: a pilot's seat first,
-// then any seat that is not an AI menu and not blank, then the first seat in
-// code-unit order. nullopt for an empty list.
-std::optional<std::string> DefaultSeat(
-    const std::vector<std::string>& seat_ids);
+// The seat to select when the wanted one is not there: the seat named as
+// the module `module_id` (ignoring case: the Su-27's "su-27", not
+// "j-11a"), then a pilot's seat, then any seat that is not an AI menu and
+// not blank, then the first seat in code-unit order. nullopt for an empty
+// list.
+std::optional<std::string> DefaultSeat(const std::vector<std::string>& seat_ids,
+                                       std::string_view module_id);
 
 // ---- Aircraft types ---------------------------------------------------------
 

@@ -297,25 +297,33 @@ TEST(CatalogueSeatLabel, RoleSuffixes) {
   }
 }
 
-TEST(CatalogueDefaultSeat, PrefersPilotsThenPlainSeats) {
+TEST(CatalogueDefaultSeat, PrefersTheModulesOwnSeatThenPilotsThenPlainSeats) {
   struct Case {
     std::vector<std::string> seats;
+    const char* module;
     std::optional<std::string> chosen;
   };
   const Case cases[] = {
-      {{"F-4E-WSO", "F-4E-Pilot"}, "F-4E-Pilot"},
-      {{"AH-64D_BLK_II_CPG", "AH-64D_BLK_II_PLT"}, "AH-64D_BLK_II_PLT"},
+      // The seat named as the module, in any case, before any other rule.
+      {{"j-11a", "su-27"}, "Su-27", "su-27"},
+      {{"Mi-8MTV2_COPILOT", "Mi-8MTV2", "Mi-8MTV2_GUNNER"},
+       "Mi-8MTV2",
+       "Mi-8MTV2"},
+      {{"F-4E-WSO", "F-4E-Pilot"}, "F-4E", "F-4E-Pilot"},
+      {{"AH-64D_BLK_II_CPG", "AH-64D_BLK_II_PLT"},
+       "AH-64D_BLK_II",
+       "AH-64D_BLK_II_PLT"},
       // A pilot suffix beats "pilot" inside an id that sorts first.
-      {{"A_PilotSeat", "B_pilot"}, "B_pilot"},
-      {{"Alpha", "CoPilotSeat"}, "CoPilotSeat"},
-      {{"MosquitoFBMkVI_AI_MENU", "MosquitoFBMkVI"}, "MosquitoFBMkVI"},
-      {{"__", " - ", "ai-menu", "zed"}, "zed"},
-      {{"b_ai-menu", "AI_MENU"}, "AI_MENU"},
-      {{"b", "B", "a"}, "B"},  // code-unit order: uppercase first
-      {{}, std::nullopt},
+      {{"A_PilotSeat", "B_pilot"}, "M", "B_pilot"},
+      {{"Alpha", "CoPilotSeat"}, "M", "CoPilotSeat"},
+      {{"MosquitoFBMkVI_AI_MENU", "MosquitoFBMkVI"}, "M", "MosquitoFBMkVI"},
+      {{"__", " - ", "ai-menu", "zed"}, "M", "zed"},
+      {{"b_ai-menu", "AI_MENU"}, "M", "AI_MENU"},
+      {{"b", "B", "a"}, "M", "B"},  // code-unit order: uppercase first
+      {{}, "M", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DefaultSeat(c.seats), c.chosen)
+    EXPECT_EQ(DefaultSeat(c.seats, c.module), c.chosen)
         << ::testing::PrintToString(c.seats);
   }
 }

@@ -630,7 +630,15 @@ CommandSymbols ParseCounterResetForm(std::string_view text) {
 }  // namespace
 
 std::string_view ProvenanceName(Provenance provenance) {
-  return provenance == Provenance::kStated ? "stated" : "counted";
+  switch (provenance) {
+    case Provenance::kStated:
+      return "stated";
+    case Provenance::kTable:
+      return "table";
+    case Provenance::kCounted:
+      break;
+  }
+  return "counted";
 }
 
 CommandSymbols ParseCommandDefs(std::string_view text) {

@@ -13,13 +13,15 @@
 
 namespace stickwise {
 
-// How a number was obtained. kStated: written in the file (or taken from the
-// numbers all modules agree on). kCounted: obtained by counting counter()
-// calls, which is exact only when they are counted in the same order and
-// from the same start as the simulator counts them.
-enum class Provenance { kStated, kCounted };
+// How a number was obtained. kStated: written in a file (the module's own,
+// or the numbers all modules agree on). kTable: the simulator's own number
+// for a global command (data/global_commands.h); like a stated number it
+// involves no counting. kCounted: obtained by counting counter() calls,
+// which is exact only when they are counted in the same order and from the
+// same start as the simulator counts them. Listed from the surest.
+enum class Provenance { kStated, kTable, kCounted };
 
-// "stated", "counted".
+// "stated", "table", "counted".
 std::string_view ProvenanceName(Provenance provenance);
 
 // Maps by symbol, searchable with a string_view.

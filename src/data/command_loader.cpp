@@ -9,6 +9,7 @@
 
 #include "base/install_files.h"
 #include "base/platform.h"
+#include "base/text_format.h"
 #include "data/js_text.h"
 #include "data/line_fields.h"
 #include "data/locale_order.h"
@@ -25,15 +26,6 @@ const JsRegex& ExternalProfileRe() {
 }
 
 constexpr char kUncategorised[] = "Uncategorised";
-
-std::string Join(const std::vector<std::string>& parts) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += parts[i];
-  }
-  return out;
-}
 
 std::string_view LastSegment(std::string_view path) {
   size_t slash = path.rfind('/');
@@ -189,8 +181,22 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && LowerCase(a) == LowerCase(b);
 }
 
-// Gathers the texts a seat's files include, depth first in reference order
-// (each included text followed by the texts it includes itself).
+// One file of a seat's command files: default.lua or a file it includes.
+struct SeatFile {
+  std::string path;  // as SourceFile::path gives it
+  std::string text;
+  // Where the user finds the file: its path below the module's folder, or
+  // below the installation's for a file outside the module.
+  std::string shown;
+  // Files it includes that are not there, as shown to the user.
+  std::vector<std::string> missing;
+  // Some include of it led to a file, or to one reported missing.
+  bool includes_found = false;
+};
+
+// Gathers the files a seat's default.lua includes, depth first in
+// reference order (each included file followed by the files it includes
+// itself), each file once.
 class IncludeWalk {
  public:
   IncludeWalk(const ModuleEntry& module, const SeatEntry& seat,
@@ -202,49 +208,84 @@ class IncludeWalk {
     joystick_folder_ = std::string(
         path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
     module_folder_ = ModuleFolder(path);
-    visited_.insert(LowerCase(path));
   }
 
-  // Appends the included texts of `text` to `out`. Failure: a catalogued
-  // file that cannot be read.
-  Status Walk(std::string_view text, int depth, std::vector<std::string>* out) {
+  // `files` holds default.lua; appends every file it includes. Failure: a
+  // catalogued file that cannot be read.
+  Status Walk(std::vector<SeatFile>* files) {
+    SeatFile& root = files->front();
+    visited_.insert(LowerCase(root.path));
+    root.shown = Shown(root.path);
+    return WalkFrom(0, 0, files);
+  }
+
+ private:
+  // What one reference leads to.
+  struct Reference {
+    enum class Kind { kRead, kMissing, kSeen, kUnknown } kind;
+    std::string path;  // kRead: the file's path; kMissing: as shown
+    std::string text;  // kRead
+  };
+
+  Status WalkFrom(size_t index, int depth, std::vector<SeatFile>* files) {
     if (depth >= kMaxIncludeDepth) return Ok();
+    // Copied: the vector grows below.
+    std::string text = (*files)[index].text;
     auto calls = ExternalProfileCallRe().FindAll(text);
     if (calls.empty()) return Ok();
     std::map<std::string, PathValue> locals = PathLocals(text);
     for (const auto& m : calls) {
-      auto included = Read(m[1], locals);
-      if (!included) return Error(included.error());
-      if (!*included) continue;
-      out->push_back(std::move(**included));
-      Status nested = Walk(out->back(), depth + 1, out);
+      auto reference = Follow(m[1], locals);
+      if (!reference) return Error(reference.error());
+      SeatFile& file = (*files)[index];
+      switch (reference->kind) {
+        case Reference::Kind::kUnknown:
+          continue;
+        case Reference::Kind::kSeen:
+          file.includes_found = true;
+          continue;
+        case Reference::Kind::kMissing:
+          file.includes_found = true;
+          if (reported_.insert(reference->path).second) {
+            file.missing.push_back(std::move(reference->path));
+          }
+          continue;
+        case Reference::Kind::kRead:
+          break;
+      }
+      file.includes_found = true;
+      SeatFile included;
+      included.shown = Shown(reference->path);
+      included.path = std::move(reference->path);
+      included.text = std::move(reference->text);
+      files->push_back(std::move(included));
+      Status nested = WalkFrom(files->size() - 1, depth + 1, files);
       if (!nested.ok()) return nested;
     }
     return Ok();
   }
 
- private:
-  // The text of one reference (nullopt: skipped, not there or seen before).
-  Result<std::optional<std::string>> Read(
-      std::string_view argument,
-      const std::map<std::string, PathValue>& locals) {
+  // Where one reference leads. Failure: a catalogued file that cannot be
+  // read.
+  Result<Reference> Follow(std::string_view argument,
+                           const std::map<std::string, PathValue>& locals) {
     std::optional<PathValue> value = EvaluatePath(argument, locals);
     if (value && value->from_folder) {
       auto path = NormalisePath(joystick_folder_ + value->text);
       // Followed only inside the module's own folder.
-      if (path && !module_folder_.empty() &&
-          EqualsIgnoringAsciiCase(
-              std::string_view(*path).substr(0, module_folder_.size() + 1),
-              module_folder_ + "/")) {
+      if (path && InModule(*path)) {
         if (!visited_.insert(LowerCase(*path)).second) {
-          return std::optional<std::string>();
+          return Reference{Reference::Kind::kSeen, {}, {}};
         }
         if (const SourceFile* file = Catalogued(*path)) return ReadFile(*file);
         if (reader_ != nullptr && *reader_) {
           // A file the catalogue did not keep: read it when it is there.
           auto text = (*reader_)(*path);
-          if (text) return std::optional<std::string>(std::move(*text));
+          if (text) {
+            return Reference{Reference::Kind::kRead, *path, std::move(*text)};
+          }
         }
+        return Reference{Reference::Kind::kMissing, Shown(*path), {}};
       }
     }
     // The seat's keyboard file, or a shared command file found by its file
@@ -255,11 +296,14 @@ class IncludeWalk {
     } else {
       auto m = ExternalProfileRe().Find("external_profile(" +
                                         std::string(argument) + ")");
-      if (!m) return std::optional<std::string>();
+      if (!m) return Reference{Reference::Kind::kUnknown, {}, {}};
       reference = std::string((*m)[1]);
     }
-    reference = LowerCase(reference);
     std::replace(reference.begin(), reference.end(), '\\', '/');
+    // A path below the installation, as written.
+    std::optional<std::string> missing;
+    if (!(value && value->from_folder)) missing = reference;
+    reference = LowerCase(reference);
     const SourceFile* file = nullptr;
     if (reference.ends_with("keyboard/default.lua") && seat_.keyboard_lua) {
       file = &*seat_.keyboard_lua;
@@ -267,17 +311,37 @@ class IncludeWalk {
       auto it = shared_.find(std::string(LastSegment(reference)));
       if (it != shared_.end()) file = &it->second;
     }
-    if (file == nullptr) return std::optional<std::string>();
+    if (file == nullptr) {
+      if (missing) return Reference{Reference::Kind::kMissing, *missing, {}};
+      return Reference{Reference::Kind::kUnknown, {}, {}};
+    }
     if (!visited_.insert(LowerCase(file->path())).second) {
-      return std::optional<std::string>();
+      return Reference{Reference::Kind::kSeen, {}, {}};
     }
     return ReadFile(*file);
   }
 
-  static Result<std::optional<std::string>> ReadFile(const SourceFile& file) {
+  static Result<Reference> ReadFile(const SourceFile& file) {
     auto text = file.text();
     if (!text) return Error(text.error());
-    return std::optional<std::string>(std::move(*text));
+    return Reference{Reference::Kind::kRead, file.path(), std::move(*text)};
+  }
+
+  bool InModule(std::string_view path) const {
+    return !module_folder_.empty() && path.size() > module_folder_.size() &&
+           path[module_folder_.size()] == '/' &&
+           EqualsIgnoringAsciiCase(path.substr(0, module_folder_.size()),
+                                   module_folder_);
+  }
+
+  // `path` below the module's folder, or below the installation's (the
+  // listed folder's name dropped) for a file outside the module.
+  std::string Shown(std::string_view path) const {
+    if (InModule(path))
+      return std::string(path.substr(module_folder_.size() + 1));
+    size_t slash = path.find('/');
+    return std::string(
+        slash == std::string_view::npos ? path : path.substr(slash + 1));
   }
 
   // A file of the module's seats with this path (any case), or nullptr.
@@ -298,8 +362,98 @@ class IncludeWalk {
   const FileReader* reader_;
   std::string joystick_folder_;  // ends with "/"
   std::string module_folder_;
-  std::set<std::string> visited_;  // lower-cased paths already included
+  std::set<std::string> visited_;   // lower-cased paths already included
+  std::set<std::string> reported_;  // missing files already reported
 };
+
+// Reads command lines text after text into one list: the first command of
+// each kind and name wins across all the texts.
+class CommandLineReader {
+ public:
+  struct Counts {
+    int read = 0;        // lines with a readable name (kept or not)
+    int unreadable = 0;  // command lines whose name could not be read
+  };
+
+  Counts Read(std::string_view text);
+  std::vector<Command> Take() { return std::move(commands_); }
+
+ private:
+  std::vector<Command> commands_;
+  // The names already taken, for key commands and for axes.
+  std::unordered_set<std::string> taken_[2];
+};
+
+CommandLineReader::Counts CommandLineReader::Read(std::string_view text) {
+  Counts counts;
+  std::vector<std::string_view> lines = SplitLines(text);
+  commands_.reserve(commands_.size() + lines.size());  // one a line at most
+  for (std::string_view raw : lines) {
+    std::string_view line = TrimJsSpace(raw);
+    if (line.empty() || line.substr(0, 2) == "--") continue;
+    auto name = FindNameField(line);
+    if (!name) {
+      // A command line with a name the reader does not take (double quotes,
+      // no translation call): the simulator has a command here that the
+      // list will lack.
+      if (HasAssignment(line, "name") &&
+          (HasAssignment(line, "down") || HasAssignment(line, "up") ||
+           HasAssignment(line, "pressed") || HasAssignment(line, "action"))) {
+        ++counts.unreadable;
+      }
+      continue;
+    }
+    ++counts.read;
+    Command command;
+    command.name = UnescapeSingleQuotes(*name);
+    // A line with only `up =` (a "(Hold)" position of an element call) is a
+    // key command too: it sends its command when the button is released.
+    command.is_axis =
+        HasAssignment(line, "action") ||
+        !(HasAssignment(line, "down") || HasAssignment(line, "pressed") ||
+          HasAssignment(line, "up"));
+    if (!taken_[command.is_axis].insert(command.name).second) continue;
+    if (auto list = FindCategoryList(line)) {
+      size_t end = 0;
+      for (size_t from = 0; auto item = FindTranslated(*list, from, &end);
+           from = end) {
+        command.categories.emplace_back(*item);
+      }
+    }
+    if (command.categories.empty()) {
+      if (auto single = FindCategoryField(line)) {
+        command.categories.emplace_back(*single);
+      }
+    }
+    if (command.categories.empty())
+      command.categories.push_back(kUncategorised);
+    commands_.push_back(std::move(command));
+  }
+  return counts;
+}
+
+// The sentences that explain what a seat's files lack, file by file in
+// include order.
+std::vector<std::string> Diagnostics(
+    const std::vector<SeatFile>& files,
+    const std::vector<CommandLineReader::Counts>& counts) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const SeatFile& file = files[i];
+    for (const std::string& missing : file.missing) {
+      out.push_back(missing + " is included but is not in this installation.");
+    }
+    const CommandLineReader::Counts& c = counts[i];
+    if (c.unreadable > 0) {
+      out.push_back(GroupDigits(c.unreadable) +
+                    (c.unreadable == 1 ? " command line" : " command lines") +
+                    " could not be read in " + file.shown + ".");
+    } else if (c.read == 0 && !file.includes_found) {
+      out.push_back("No command lines could be read from " + file.shown + ".");
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -322,13 +476,14 @@ Json LoadedSeat::ToJson() const {
     layouts.push_back(layout.ToJson());
   }
   Json::object_t object;
-  object.reserve(6);
+  object.reserve(7);
   object.emplace_back("aircraft", JsonOf(aircraft));
   object.emplace_back("seat", seat);
   object.emplace_back("commands", std::move(list));
   object.emplace_back("categories", categories);
   object.emplace_back("derivation", derivation.ToJson());
   object.emplace_back("stockLayouts", std::move(layouts));
+  object.emplace_back("diagnostics", diagnostics);
   return Json(std::move(object));
 }
 
@@ -341,42 +496,9 @@ const std::vector<std::string>& CategoryOrder() {
 }
 
 std::vector<Command> ParseCommandLines(std::string_view text) {
-  std::vector<std::string_view> lines = SplitLines(text);
-  std::vector<Command> commands;
-  commands.reserve(lines.size());  // at most one command a line
-  // The names already taken, for key commands and for axes.
-  std::unordered_set<std::string> taken[2];
-  for (std::string_view raw : lines) {
-    std::string_view line = TrimJsSpace(raw);
-    if (line.empty() || line.substr(0, 2) == "--") continue;
-    auto name = FindNameField(line);
-    if (!name) continue;
-    Command command;
-    command.name = UnescapeSingleQuotes(*name);
-    // A line with only `up =` (a "(Hold)" position of an element call) is a
-    // key command too: it sends its command when the button is released.
-    command.is_axis =
-        HasAssignment(line, "action") ||
-        !(HasAssignment(line, "down") || HasAssignment(line, "pressed") ||
-          HasAssignment(line, "up"));
-    if (!taken[command.is_axis].insert(command.name).second) continue;
-    if (auto list = FindCategoryList(line)) {
-      size_t end = 0;
-      for (size_t from = 0; auto item = FindTranslated(*list, from, &end);
-           from = end) {
-        command.categories.emplace_back(*item);
-      }
-    }
-    if (command.categories.empty()) {
-      if (auto single = FindCategoryField(line)) {
-        command.categories.emplace_back(*single);
-      }
-    }
-    if (command.categories.empty())
-      command.categories.push_back(kUncategorised);
-    commands.push_back(std::move(command));
-  }
-  return commands;
+  CommandLineReader reader;
+  reader.Read(text);
+  return reader.Take();
 }
 
 std::vector<Command> ApplyStockKeys(std::vector<Command> commands,
@@ -454,35 +576,49 @@ Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
   auto default_text = seat.default_lua->text();
   if (!default_text) return Error(default_text.error());
 
-  std::vector<std::string> included;
+  std::vector<SeatFile> files(1);
+  files[0].path = seat.default_lua->path();
+  files[0].text = std::move(*default_text);
   IncludeWalk walk(module, seat, shared, &reader);
-  Status walked = walk.Walk(*default_text, 0, &included);
+  Status walked = walk.Walk(&files);
   if (!walked.ok()) return Error(walked.error());
 
-  std::string generated;
+  // The lines generated from each file's element calls, in file order.
+  std::vector<std::string> generated(files.size());
   if (module.bind_categories) {
     auto text = module.bind_categories->text();
     if (!text) return Error(text.error());
     BindTemplates templates = ParseBindTemplates(*text);
-    std::vector<std::string> parts;
-    std::string own = ExpandTemplates(*default_text, templates);
-    if (!own.empty()) parts.push_back(std::move(own));
-    for (const std::string& text_of_include : included) {
-      std::string lines = ExpandTemplates(text_of_include, templates);
-      if (!lines.empty()) parts.push_back(std::move(lines));
+    for (size_t i = 0; i < files.size(); ++i) {
+      generated[i] = ExpandTemplates(files[i].text, templates);
     }
-    generated = Join(parts);
   }
 
-  std::string combined = *default_text;
-  for (const std::string& text : included) {
+  // The combined text: the files, then the generated lines.
+  std::string combined = files[0].text;
+  for (size_t i = 1; i < files.size(); ++i) {
     combined += '\n';
-    combined += text;
+    combined += files[i].text;
   }
   combined += '\n';
-  combined += generated;
+  bool first_part = true;
+  for (const std::string& part : generated) {
+    if (part.empty()) continue;
+    if (!first_part) combined += '\n';
+    combined += part;
+    first_part = false;
+  }
 
-  std::vector<Command> commands = ParseCommandLines(combined);
+  // The commands, read file by file as they stand in the combined text, so
+  // that each file's lines are counted.
+  CommandLineReader lines;
+  std::vector<CommandLineReader::Counts> counts;
+  counts.reserve(files.size());
+  for (const SeatFile& file : files) counts.push_back(lines.Read(file.text));
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!generated[i].empty()) counts[i].read += lines.Read(generated[i]).read;
+  }
+  std::vector<Command> commands = lines.Take();
 
   std::vector<KeyIndex> file_indexes;
   std::vector<std::map<std::string, std::string>> seat_files;
@@ -495,11 +631,10 @@ Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
   }
 
   // Keys are derived from the module's cockpit files; a module without them
-  // can still resolve the lines that use only simulator-wide commands
-  // through the shared command numbers.
+  // can still resolve the lines that use only simulator-wide commands.
   bool has_symbols = module.command_defs && module.devices;
   std::optional<SeatDerivation> derivation;
-  if (has_symbols || !numbers.empty()) {
+  {
     auto read = ReadSeatDerivation(module, seat_id, combined, numbers);
     if (!read) return Error(read.error());
     if (has_symbols || !read->derived.by_name.empty()) {
@@ -544,6 +679,7 @@ Result<LoadedSeat> LoadSeat(const ModuleEntry& module,
   loaded.seat = seat_id;
   loaded.categories = CategoryList(commands);
   loaded.commands = std::move(commands);
+  loaded.diagnostics = Diagnostics(files, counts);
   return loaded;
 }
 

@@ -53,9 +53,18 @@ struct LoadedSeat {
   DerivationReport derivation;
   // Sorted by name (locale-aware); profiles with an empty name left out.
   std::vector<StockLayout> stock_layouts;
+  // Sentences that explain what the seat's files lack, empty when all went
+  // well; file by file in include order (paths below the module's folder,
+  // or below the installation's for shared files):
+  //   "{path} is included but is not in this installation."
+  //   "No command lines could be read from {path}." (a file with no command
+  //     line and no include that leads anywhere)
+  //   "{n} command lines could not be read in {path}." (lines with a name
+  //     the reader does not take; "1 command line" for one)
+  std::vector<std::string> diagnostics;
 
   // {"aircraft", "seat", "commands", "categories", "derivation",
-  //  "stockLayouts"}.
+  //  "stockLayouts", "diagnostics"}.
   Json ToJson() const;
 };
 
@@ -98,7 +107,7 @@ std::string StockLayoutName(std::string_view path);
 //     to a file of the module's seats; the seat's keyboard default.lua for
 //     a reference ending in keyboard/default.lua; else the shared command
 //     file of the reference's file name (a reference to a file not there is
-//     skipped);
+//     skipped, and named in the seat's diagnostics);
 //  3. the command lines generated from element calls, when the module has
 //     a bind_categories.lua;
 //  4. the commands of the combined text (default.lua, the included texts,
@@ -107,9 +116,10 @@ std::string StockLayoutName(std::string_view path);
 //     disagrees with a derivation proved by a simulator-written profile is
 //     stale and only fills names no other source keys;
 //  5. derived keys where graded safe (GradeSeatDerivation), from the
-//     module's command_defs.lua and devices.lua and the shared command
-//     numbers; a module without those files still derives the lines that
-//     use only simulator-wide commands.
+//     module's command_defs.lua and devices.lua, the simulator's global
+//     command numbers and the shared command numbers; a module without
+//     those files still derives the lines that use only simulator-wide
+//     commands.
 // `shared`: the catalogue's shared command files by lower-cased file name.
 // `numbers`: the shared command numbers (CollectSharedCommandNumbers).
 // Failure: "No default.lua for {module id} / {seat id}" when the module has no

@@ -13,6 +13,7 @@
 #include "data/catalogue.h"
 #include "data/command_loader.h"
 #include "data/derivation.h"
+#include "data/lua_text.h"
 
 namespace stickwise {
 namespace {
@@ -187,6 +188,93 @@ TEST_F(RealSeatsTest, KeysMatchTheSimulatorsProfiles) {
     EXPECT_EQ(command->key, e.key) << e.name;
     EXPECT_EQ(command->key_source, e.source) << e.name;
   }
+
+  // Global commands that no file of the copy numbers take the simulator's
+  // own numbers: the helicopter's flight axes, and the Ka-50's PVI
+  // pushbuttons, which the A-10C II's file numbers in another order.
+  const struct {
+    const char* module;
+    const char* seat;
+    Expected expected;
+  } global[] = {
+      {"Uh-1H",
+       "UH-1H",
+       {"Flight Control Cyclic Pitch", true, "a2001cdnil",
+        KeySource::kDerived}},
+      {"Uh-1H",
+       "UH-1H",
+       {"Flight Control Cyclic Roll", true, "a2002cdnil", KeySource::kDerived}},
+      {"Uh-1H",
+       "UH-1H",
+       {"Flight Control Rudder", true, "a2003cdnil", KeySource::kDerived}},
+      {"Uh-1H",
+       "UH-1H",
+       {"Flight Control Collective", true, "a2087cdnil", KeySource::kDerived}},
+      {"Ka-50",
+       "ka-50",
+       {"PVI Pushbutton 1", false, "d460pnilu859cdnilvdnilvpnilvunil",
+        KeySource::kDerived}},
+  };
+  for (const auto& g : global) {
+    const ModuleEntry* module = catalogue.Find(g.module);
+    ASSERT_NE(module, nullptr) << g.module;
+    auto loaded = LoadSeat(*module, g.seat, catalogue.shared, *numbers);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    const Command* command = Find(*loaded, g.expected.name, g.expected.is_axis);
+    ASSERT_NE(command, nullptr) << g.expected.name;
+    EXPECT_EQ(command->key, g.expected.key) << g.expected.name;
+    EXPECT_EQ(command->key_source, g.expected.source) << g.expected.name;
+  }
+}
+
+// The F-14's selector positions send fractions (value_down = 1.0/11.0):
+// every key holds the number the simulator computes, never the text up to
+// the slash.
+TEST_F(RealSeatsTest, FractionValuesAreComputed) {
+  Catalogue catalogue = Open();
+  const ModuleEntry* f14 = catalogue.Find("F14");
+  ASSERT_NE(f14, nullptr);
+  std::map<std::string, LoadedSeat> seats = LoadAll(catalogue, *f14);
+  const LoadedSeat& seat = seats.at("F-14B-Pilot");
+  const Command* lts = Find(seat, "Master Test Selector: LTS", false);
+  ASSERT_NE(lts, nullptr);
+  EXPECT_EQ(lts->key, "d3076pnilunilcd11vd0.090909090909091vpnilvunil");
+
+  auto text = f14->seats.at("F-14B-Pilot").keyboard_lua->text();
+  ASSERT_TRUE(text.ok());
+  std::istringstream lines(*text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t name_at = line.find("name = _('");
+    size_t value_at = line.find("value_down = ");
+    if (name_at == std::string::npos || value_at == std::string::npos ||
+        line.find('/', value_at) > line.find(',', value_at)) {
+      continue;
+    }
+    size_t start = name_at + 10;
+    std::string name = line.substr(start, line.find("')", start) - start);
+    double a = std::stod(line.substr(value_at + 13));
+    double b = std::stod(line.substr(line.find('/', value_at) + 1));
+    const Command* command = Find(seat, name, false);
+    ASSERT_NE(command, nullptr) << name;
+    ASSERT_TRUE(command->key.has_value()) << name;
+    EXPECT_NE(command->key->find("vd" + LuaToString(a / b) + "vp"),
+              std::string::npos)
+        << name << ": " << *command->key;
+  }
+}
+
+// A seat that loads nothing says why.
+TEST_F(RealSeatsTest, AnEmptySeatSaysWhy) {
+  Catalogue catalogue = Open();
+  const ModuleEntry* mirage = catalogue.Find("Mirage-F1");
+  ASSERT_NE(mirage, nullptr);
+  std::map<std::string, LoadedSeat> seats = LoadAll(catalogue, *mirage);
+  const LoadedSeat& seat = seats.at("Mirage-F1CE");
+  EXPECT_TRUE(seat.commands.empty());
+  EXPECT_EQ(seat.diagnostics,
+            std::vector<std::string>{"Input/default_CE_BE.lua is included but "
+                                     "is not in this installation."});
 }
 
 // Every key the loader gives (stock, derived) that a profile written by the
@@ -261,7 +349,7 @@ TEST_F(RealSeatsTest, EveryKeyAgreesWithPlayersProfiles) {
               << ": stock " << agreed["stock"] << ", derived "
               << agreed["derived"] << ", disagreed " << disagreed << "\n";
   }
-  EXPECT_GE(agreed_total, 600);
+  EXPECT_GE(agreed_total, 680);
 }
 
 // How many commands of each seat of the installation copy are bindable:
@@ -274,12 +362,12 @@ TEST_F(RealSeatsTest, BindableCommandsPerSeat) {
     const char* seat;
     size_t keyed;
   } floors[] = {
-      {"F-16C", "F-16C", 882},     {"FA-18C", "FA-18C", 850},
-      {"F14", "F-14B-Pilot", 529}, {"A-10C_2", "A-10C_2", 165},
-      {"TF-51D", "TF-51D", 218},   {"Uh-1H", "UH-1H", 340},
-      {"Su-25T", "su-25T", 136},   {"Su-27", "su-27", 142},
-      {"Su-27", "j-11a", 130},     {"Su-33", "Su-33", 136},
-      {"Ka-50", "ka-50", 81},
+      {"F-16C", "F-16C", 1051},    {"FA-18C", "FA-18C", 1002},
+      {"F14", "F-14B-Pilot", 683}, {"A-10C_2", "A-10C_2", 893},
+      {"TF-51D", "TF-51D", 367},   {"Uh-1H", "UH-1H", 498},
+      {"Su-25T", "su-25T", 288},   {"Su-27", "su-27", 306},
+      {"Su-27", "j-11a", 307},     {"Su-33", "Su-33", 316},
+      {"Ka-50", "ka-50", 512},
   };
   for (const auto& f : floors) {
     const ModuleEntry* module = catalogue.Find(f.module);

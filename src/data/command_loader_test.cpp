@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -301,7 +303,7 @@ class LoadSeatTest : public ::testing::Test {
             "DCS/Config/Input/Aircrafts/common_joystick_binding.lua",
             "{down = iCommandPlaneGear, name = _('Gear'), category "
             "= _('Shadowed')},\n"
-            "{down = iCommandChat, name = _('Chat'), category = "
+            "{down = iCommandTalk, name = _('Talk'), category = "
             "_('General')},\n"));
   }
 
@@ -338,7 +340,7 @@ TEST_F(LoadSeatTest, CombinesTheSeatsFilesInOrder) {
   // then the generated lines; the first "Gear" wins.
   EXPECT_THAT(
       Names(*loaded),
-      ElementsAre("Gear", "Arm", "Pitch", "Chat", "Keyboard only", "Jettison",
+      ElementsAre("Gear", "Arm", "Pitch", "Talk", "Keyboard only", "Jettison",
                   "Battery - Off", "Battery - On", "Battery - Off/On (2-way)",
                   "Battery - On/Off (2-way)"));
   EXPECT_EQ(loaded->commands[0].categories,
@@ -348,7 +350,6 @@ TEST_F(LoadSeatTest, CombinesTheSeatsFilesInOrder) {
   EXPECT_THAT(loaded->categories,
               ElementsAre("Stick", "Flight Control", "Weapons", "Systems",
                           "General", "Uncategorised"));
-  EXPECT_EQ(loaded->derivation.state, DerivationReport::State::kNoSymbols);
 }
 
 TEST_F(LoadSeatTest, StockKeysComeFirstThenSafeDerivedKeys) {
@@ -377,10 +378,11 @@ TEST_F(LoadSeatTest, StockKeysComeFirstThenSafeDerivedKeys) {
   EXPECT_EQ(proven->commands[0].key_source, KeySource::kDerived);
   EXPECT_EQ(proven->commands[1].key, "d3001pnilunilcd22vd1vpnilvunil");
   EXPECT_EQ(proven->commands[2].key_source, KeySource::kStock);
-  // "Chat" uses iCommandChat, which the module does not number.
+  // "Talk" uses iCommandTalk, which neither the module nor the simulator's
+  // table numbers.
   EXPECT_EQ(proven->commands[3].key, std::nullopt);
   auto with_shared =
-      LoadSeat(module_, "Jet-Pilot", shared_, {{"iCommandChat", 9}});
+      LoadSeat(module_, "Jet-Pilot", shared_, {{"iCommandTalk", 9}});
   ASSERT_TRUE(with_shared.ok());
   EXPECT_EQ(with_shared->commands[3].key, "d9pnilunilcdnilvdnilvpnilvunil");
 }
@@ -423,9 +425,11 @@ TEST_F(LoadSeatTest, MissingSeatsAndFailedReadsFailTheLoad) {
        "c.lua: Permission denied"},
       {"the keyboard file",
        [](ModuleEntry& m, auto&) {
-         m.seats["Jet-Pilot"].keyboard_lua = Failing("k.lua");
+         m.seats["Jet-Pilot"].keyboard_lua = Failing(
+             "DCS/Mods/aircraft/Jet/Input/Jet-Pilot/keyboard/default.lua");
        },
-       "k.lua: Permission denied"},
+       "DCS/Mods/aircraft/Jet/Input/Jet-Pilot/keyboard/default.lua: "
+       "Permission denied"},
       {"bind_categories.lua",
        [](ModuleEntry& m, auto&) { m.bind_categories = Failing("b.lua"); },
        "b.lua: Permission denied"},
@@ -545,34 +549,173 @@ TEST(LoadSeatIncludesTest, ANestedIncludeReachesAnotherSeatsDefaultLua) {
   EXPECT_EQ(loaded->commands[0].name, "Gear");
 }
 
-// A module without cockpit files still keys the lines that send only
-// simulator-wide commands, from the numbers every module agrees on.
-TEST(LoadSeatSharedNumbersTest, ModulesWithoutCockpitFilesDeriveGlobals) {
-  ModuleEntry module;
-  module.id = "Su-25T";
-  SeatEntry seat;
-  seat.seat = "su-25T";
-  seat.default_lua = SourceFile::InMemory(
-      "DCS/Mods/aircraft/Su-25T/Input/su-25T/joystick/default.lua",
-      "{down = iCommandPlaneGear, name = _('Gear')},\n"
-      "{action = iCommandPlanePitch, name = _('Pitch')},\n"
-      "{down = iCommandUnknown, name = _('Unknown')},\n"
-      "{down = device_commands.B, cockpit_device_id = devices.D, name = "
-      "_('Device')},\n");
-  module.seats["su-25T"] = seat;
-  auto loaded =
-      LoadSeat(module, "su-25T", {},
-               {{"iCommandPlaneGear", 68}, {"iCommandPlanePitch", 2001}});
-  ASSERT_TRUE(loaded.ok()) << loaded.error();
-  EXPECT_EQ(loaded->derivation.state, DerivationReport::State::kChecked);
-  EXPECT_EQ(loaded->derivation.check.verdict, Verdict::kProven);
-  std::vector<std::optional<std::string>> keys;
-  for (const Command& c : loaded->commands) keys.push_back(c.key);
-  EXPECT_THAT(keys, ElementsAre("d68pnilunilcdnilvdnilvpnilvunil", "a2001cdnil",
-                                std::nullopt, std::nullopt));
-  auto without = LoadSeat(module, "su-25T");
-  ASSERT_TRUE(without.ok());
-  EXPECT_EQ(without->derivation.state, DerivationReport::State::kNoSymbols);
+// What a seat's files lack is said in sentences, file by file in include
+// order. Files are read as the simulator reads them: `folder` is the seat's
+// joystick folder in every file, and paths climb with "..".
+TEST(LoadSeatDiagnosticsTest, SaysWhatTheFilesLack) {
+  const std::string m = "DCS/Mods/aircraft/Jet";
+  const std::string joystick = m + "/Input/Jet/joystick/default.lua";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> tree;  // the seat's default.lua first
+    std::vector<std::string> commands;
+    std::vector<std::string> diagnostics;
+  } cases[] = {
+      {"a chain that ends at a file the installation lacks",
+       {{joystick, "return external_profile(folder..\"../default.lua\")\n"},
+        {m + "/Input/Jet/default.lua",
+         "local res = external_profile(folder..\"../../default_CE.lua\")\n"
+         "return res\n"}},
+       {},
+       {"Input/default_CE.lua is included but is not in this installation."}},
+      {"includes through locals built from locals, nested",
+       {{joystick,
+         "local input = folder..\"../../\"\n"
+         "local other = input..\"Other/\"\n"
+         "local a = external_profile(other..\"joystick/default.lua\")\n"
+         "local b = external_profile(input..\"Gone/joystick/default.lua\")\n"
+         "local c = external_profile(\"Config/Input/Aircrafts/gone.lua\")\n"},
+        {m + "/Input/Other/joystick/default.lua",
+         "{down = iCommandA, name = _('From other')},\n"
+         "local d = external_profile(folder..\"../../Gone/joystick/"
+         "default.lua\")\n"
+         "local e = external_profile(folder..\"../../Extra.lua\")\n"},
+        {m + "/Input/Extra.lua", "{down = iCommandB, name = _('Extra')},\n"}},
+       {"From other", "Extra"},
+       {"Config/Input/Aircrafts/gone.lua is included but is not in this "
+        "installation.",
+        "Input/Gone/joystick/default.lua is included but is not in this "
+        "installation."}},
+      {"a command file without command lines",
+       {{joystick, "local res = {}\nreturn res\n"}},
+       {},
+       {"No command lines could be read from Input/Jet/joystick/default.lua."}},
+      {"names the reader does not take",
+       {{joystick,
+         "{down = iCommandA, name = _('Read')},\n"
+         "{down = iCommandB, name = \"Double\"},\n"
+         "{action = iCommandC, name = ('Bare')},\n"
+         "-- {down = iCommandD, name = \"Commented\"},\n"
+         "{name = \"Not a command\"},\n"}},
+       {"Read"},
+       {"2 command lines could not be read in "
+        "Input/Jet/joystick/default.lua."}},
+      {"one such line, in an included file",
+       {{joystick, "external_profile(folder..\"../../Extra.lua\")\n"},
+        {m + "/Input/Extra.lua", "{up = iCommandE, name = \"Hold\"},\n"}},
+       {},
+       {"1 command line could not be read in Input/Extra.lua."}},
+      {"all well",
+       {{joystick, "{down = iCommandA, name = _('A')},\n"}},
+       {"A"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    FileReader reader = [&](const std::string& path) -> Result<std::string> {
+      auto it = c.tree.find(path);
+      if (it == c.tree.end()) return Error(path + " is not there");
+      return it->second;
+    };
+    ModuleEntry module;
+    module.id = "Jet";
+    SeatEntry seat;
+    seat.seat = "Jet";
+    seat.default_lua = SourceFile::InMemory(joystick, c.tree.at(joystick));
+    module.seats["Jet"] = std::move(seat);
+    auto loaded = LoadSeat(module, "Jet", {}, {}, reader);
+    ASSERT_TRUE(loaded.ok()) << c.what << ": " << loaded.error();
+    std::vector<std::string> names;
+    for (const Command& command : loaded->commands) {
+      names.push_back(command.name);
+    }
+    EXPECT_EQ(names, c.commands) << c.what;
+    EXPECT_EQ(loaded->diagnostics, c.diagnostics) << c.what;
+  }
+}
+
+// Which number a global command symbol takes: the seat's own module's
+// statement, then the simulator's own numbering (over another module's
+// conflicting statement), then, for symbols that numbering lacks, the number
+// the other modules agree on, else none. The A-10C II's file numbers the PVI
+// pushbuttons PB1 = 459 ... PB0 = 468; the simulator numbers PB0 = 459,
+// PB1 = 460; the Ka-50, which uses them, states none.
+TEST(LoadSeatGlobalNumbersTest, OwnStatementThenTheSimulatorsThenAgreement) {
+  auto module = [](std::string id, std::optional<std::string> defs,
+                   std::string lines) {
+    ModuleEntry m;
+    m.id = id;
+    if (defs) {
+      m.command_defs = SourceFile::InMemory(
+          "DCS/Mods/aircraft/" + id + "/Cockpit/Scripts/command_defs.lua",
+          *defs);
+      m.devices = SourceFile::InMemory(
+          "DCS/Mods/aircraft/" + id + "/Cockpit/Scripts/devices.lua", "");
+    }
+    SeatEntry seat;
+    seat.seat = id;
+    seat.default_lua = SourceFile::InMemory(
+        "DCS/Mods/aircraft/" + id + "/Input/" + id + "/joystick/default.lua",
+        std::move(lines));
+    m.seats[id] = std::move(seat);
+    return m;
+  };
+  const std::string lines =
+      "{down = iCommandPlaneNav_PB1, up = iCommandPlaneNav_PB1_off, "
+      "name = _('PVI Pushbutton 1')},\n"
+      "{down = iCommandOnlyWarthog, name = _('Agreed')},\n"
+      "{down = iCommandDisputed, name = _('Disputed')},\n"
+      "{down = iCommandNowhere, name = _('Nowhere')},\n";
+  std::vector<ModuleEntry> modules = {
+      module("A-10C_2",
+             "Keys = {\n PlaneNav_PB1 = 459,\n PlaneNav_PB0 = 468,\n"
+             " OnlyWarthog = 7,\n Disputed = 5,\n}\n",
+             lines),
+      module("F-16C", "Keys = {\n Disputed = 6,\n}\n", "-- none\n"),
+      module("Ka-50", std::nullopt, lines)};
+  auto numbers = CollectSharedCommandNumbers(modules);
+  ASSERT_TRUE(numbers.ok());
+
+  struct Expected {
+    const char* module;
+    std::vector<std::optional<std::string>> keys;  // in line order
+    std::map<std::string, Provenance> provenance;
+  } cases[] = {
+      {"Ka-50",
+       {"d460pnilu859cdnilvdnilvpnilvunil", "d7pnilunilcdnilvdnilvpnilvunil",
+        std::nullopt, std::nullopt},
+       {{"PVI Pushbutton 1", Provenance::kTable},
+        {"Agreed", Provenance::kStated}}},
+      // The module's own statements come first, the simulator's number for
+      // PB1_off after them.
+      {"A-10C_2",
+       {"d459pnilu859cdnilvdnilvpnilvunil", "d7pnilunilcdnilvdnilvpnilvunil",
+        "d5pnilunilcdnilvdnilvpnilvunil", std::nullopt},
+       {{"PVI Pushbutton 1", Provenance::kTable},
+        {"Agreed", Provenance::kStated},
+        {"Disputed", Provenance::kStated}}},
+  };
+  for (const Expected& e : cases) {
+    const ModuleEntry& m =
+        *std::find_if(modules.begin(), modules.end(),
+                      [&](const ModuleEntry& x) { return x.id == e.module; });
+    auto loaded = LoadSeat(m, m.id, {}, *numbers);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    std::vector<std::optional<std::string>> keys;
+    for (const Command& c : loaded->commands) keys.push_back(c.key);
+    EXPECT_EQ(keys, e.keys) << e.module;
+    EXPECT_EQ(loaded->derivation.derived.provenance, e.provenance) << e.module;
+    EXPECT_EQ(loaded->derivation.check.verdict, Verdict::kProven) << e.module;
+  }
+
+  // A module without cockpit files whose lines send no global command has
+  // nothing to derive.
+  auto plain = LoadSeat(
+      module("Jet", std::nullopt,
+             "{down = device_commands.B, cockpit_device_id = devices.D, "
+             "name = _('Device')},\n"),
+      "Jet", {}, *numbers);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain->derivation.state, DerivationReport::State::kNoSymbols);
 }
 
 TEST_F(LoadSeatTest, JsonHasTheSeatsFieldsInOrder) {
@@ -582,7 +725,7 @@ TEST_F(LoadSeatTest, JsonHasTheSeatsFieldsInOrder) {
   std::vector<std::string> fields;
   for (const auto& [name, value] : json.items()) fields.push_back(name);
   EXPECT_THAT(fields, ElementsAre("aircraft", "seat", "commands", "categories",
-                                  "derivation", "stockLayouts"));
+                                  "derivation", "stockLayouts", "diagnostics"));
   EXPECT_EQ(json["commands"][0].dump(),
             R"({"name":"Gear","categories":["Systems"],)"
             R"("key":"d1pnilunilcdnilvdnilvpnilvunil","keySource":"stock",)"
@@ -593,6 +736,9 @@ TEST_F(LoadSeatTest, JsonHasTheSeatsFieldsInOrder) {
             R"({"name":"alpha throttle","file":"DCS/Mods/aircraft/Jet/Input/)"
             R"(Jet-Pilot/joystick/alpha throttle.diff.lua"})");
   EXPECT_EQ(json["aircraft"]["id"], "Jet");
+  EXPECT_EQ(json["diagnostics"],
+            Json::array({"Config/Input/Aircrafts/missing.lua is included but "
+                         "is not in this installation."}));
 }
 
 }  // namespace

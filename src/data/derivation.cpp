@@ -1,11 +1,9 @@
 #include "data/derivation.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <set>
 #include <utility>
 
+#include "data/global_commands.h"
 #include "data/js_text.h"
 #include "data/line_fields.h"
 #include "data/lua_text.h"
@@ -20,22 +18,20 @@ bool IsQualified(std::string_view symbol) {
   return s.Ident(&table) && s.Char('.') && s.Word(&entry) && s.AtEnd();
 }
 
-// Appends a number of a key as JavaScript prints it, "nil" when absent;
-// whole numbers (nearly every number of a key) are written in place.
+// Appends a number of a key as the simulator writes it (Lua's tostring),
+// "nil" when absent.
 void AppendPart(std::string* key, std::optional<double> number) {
   if (!number) {
     key->append("nil");
     return;
   }
-  double value = *number;
-  if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
-    char buf[24];
-    auto result =
-        std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(value));
-    key->append(buf, result.ptr);
-    return;
-  }
-  key->append(JsNumberString(value));
+  AppendLuaToString(key, *number);
+}
+
+// The provenance of a key built from numbers of provenances `a` and `b`:
+// counted when either is, else from the table when either is.
+Provenance Worse(Provenance a, Provenance b) {
+  return static_cast<int>(a) > static_cast<int>(b) ? a : b;
 }
 
 // A symbol's number and provenance; nullopt when unresolved.
@@ -46,9 +42,15 @@ struct Resolved {
 
 std::optional<Resolved> Resolve(std::string_view symbol,
                                 const CommandSymbols& symbols) {
-  const auto& table = IsQualified(symbol) ? symbols.commands : symbols.globals;
+  bool qualified = IsQualified(symbol);
+  const auto& table = qualified ? symbols.commands : symbols.globals;
   auto it = table.find(symbol);
-  if (it == table.end()) return std::nullopt;
+  if (it == table.end()) {
+    if (qualified) return std::nullopt;
+    auto number = GlobalCommandNumber(symbol);
+    if (!number) return std::nullopt;
+    return Resolved{*number, Provenance::kTable};
+  }
   auto p = symbols.provenance.find(symbol);
   // A number with no recorded provenance is not known to be stated.
   Provenance provenance =
@@ -56,12 +58,17 @@ std::optional<Resolved> Resolve(std::string_view symbol,
   return Resolved{it->second, provenance};
 }
 
-// value_down\s*=\s*(-?[\d.]+) and its kin: absent when missing or not a
-// number.
-std::optional<double> Value(std::string_view line, std::string_view field) {
-  auto literal = FindNumberField(line, field);
-  if (!literal) return std::nullopt;
-  return JsNumber(*literal);
+// The number of value_down and its kin, as the simulator computes it:
+// nullopt (written "nil") when the line has no such field or gives it nil;
+// false when the expression cannot be evaluated, so that the line gives no
+// key rather than a wrong one.
+bool Value(std::string_view line, std::string_view field,
+           std::optional<double>* out) {
+  out->reset();
+  auto expression = FindValueField(line, field);
+  if (!expression || *expression == "nil") return true;
+  *out = EvaluateLuaArithmetic(*expression);
+  return out->has_value();
 }
 
 // The validated derivations say so only for a seat whose derived keys met
@@ -84,7 +91,7 @@ bool Vouched(const std::string& module_id, const std::string& seat_id,
 DerivedKeys StatedPart(const DerivedKeys& derived) {
   DerivedKeys stated;
   for (const auto& [name, p] : derived.provenance) {
-    if (p != Provenance::kStated) continue;
+    if (p == Provenance::kCounted) continue;
     stated.provenance.emplace(name, p);
     if (auto it = derived.by_name.find(name); it != derived.by_name.end()) {
       stated.by_name.emplace(name, it->second);
@@ -234,7 +241,7 @@ std::optional<LineKey> DeriveLineKey(std::string_view line,
   std::optional<double> numbers[3];
   constexpr std::string_view kFields[3] = {"down", "up", "pressed"};
   bool any = false;
-  bool stated = true;
+  Provenance provenance = Provenance::kStated;
   for (int i = 0; i < 3; ++i) {
     auto symbol = FindSymbolField(line, kFields[i]);
     if (!symbol) continue;
@@ -242,14 +249,18 @@ std::optional<LineKey> DeriveLineKey(std::string_view line,
     if (!resolved) return std::nullopt;
     any = true;
     numbers[i] = resolved->number;
-    if (resolved->provenance != Provenance::kStated) stated = false;
+    provenance = Worse(provenance, resolved->provenance);
   }
   if (!any) return std::nullopt;
-  std::string key = KeyCommandKey(
-      numbers[0], numbers[2], numbers[1], device, Value(line, "value_down"),
-      Value(line, "value_pressed"), Value(line, "value_up"));
-  return LineKey{std::move(key),
-                 stated ? Provenance::kStated : Provenance::kCounted};
+  std::optional<double> values[3];
+  constexpr std::string_view kValues[3] = {"value_down", "value_pressed",
+                                           "value_up"};
+  for (int i = 0; i < 3; ++i) {
+    if (!Value(line, kValues[i], &values[i])) return std::nullopt;
+  }
+  std::string key = KeyCommandKey(numbers[0], numbers[2], numbers[1], device,
+                                  values[0], values[1], values[2]);
+  return LineKey{std::move(key), provenance};
 }
 
 DerivedKeys DeriveKeys(std::string_view text, const CommandSymbols& symbols,
@@ -276,15 +287,13 @@ DerivedKeys DeriveKeys(std::string_view text, const CommandSymbols& symbols,
       if (axis) std::swap(it->second, key->key);
       derived.keys_under_axes.emplace(command, std::move(key->key));
     }
-    // A name's provenance is "stated" only when both of its keys are.
+    // A name's provenance is the worse of its two keys'.
     auto [p, first] = derived.provenance.emplace(command, key->provenance);
-    if (!first && key->provenance == Provenance::kCounted) {
-      p->second = Provenance::kCounted;
-    }
+    if (!first) p->second = Worse(p->second, key->provenance);
   }
   derived.all_stated = !derived.by_name.empty();
   for (const auto& [name, provenance] : derived.provenance) {
-    if (provenance != Provenance::kStated) derived.all_stated = false;
+    if (provenance == Provenance::kCounted) derived.all_stated = false;
   }
   return derived;
 }
@@ -353,9 +362,13 @@ Result<SeatDerivation> ReadSeatDerivation(const ModuleEntry& module,
     if (!defs_text) return Error(defs_text.error());
     symbols = ParseCommandDefs(*defs_text);
   }
-  // The module's own numbers win over the shared ones; a shared number is
-  // stated by definition.
+  // A global symbol takes the module's own number first, then the
+  // simulator's own (looked up when a line is resolved: it wins over a
+  // number the other modules state, two versions of the engine's
+  // enumeration against one hand-written copy), then the number the other
+  // modules agree on.
   for (const auto& [symbol, number] : shared) {
+    if (GlobalCommandNumber(symbol)) continue;
     if (symbols.globals.emplace(symbol, number).second) {
       symbols.provenance[symbol] = Provenance::kStated;
     }

@@ -11,8 +11,8 @@
 // seat's stock profiles and those of the module's other seats) and with a
 // built-in list of hand-validated derivations before they are given out.
 //
-// Key format: numbers in JavaScript's shortest form (1, -1, 0.5), "nil" for
-// an absent value.
+// Key format: numbers as Lua 5.1 writes them (%.14g: 1, -1, 0.5,
+// 0.090909090909091), "nil" for an absent value.
 //   axis command: a{action}cd{device}                      a2001cdnil
 //   key command:  d{down}p{pressed}u{up}cd{device}vd{value_down}
 //                 vp{value_pressed}vu{value_up}   d3001pnilu3002cd12vd1vpnilvu0
@@ -48,15 +48,17 @@ struct DerivedKeys {
   std::map<std::string, std::string> by_name;
   // Key-command keys of names whose `by_name` entry is an axis key.
   std::map<std::string, std::string> keys_under_axes;
-  std::map<std::string, Provenance> provenance;  // command name to how
-  bool all_stated = false;  // some key derived, and every one from stated
-                            // numbers only
+  // Command name to how its numbers were obtained: the least sure of them.
+  std::map<std::string, Provenance> provenance;
+  bool all_stated = false;  // some key derived, and none from a counted
+                            // number
 
   // The derived key of the command `name` of the given kind (axis keys
   // begin with "a"), or nullptr.
   const std::string* Find(const std::string& name, bool is_axis) const;
 
-  // {"byName": {...}, "provenance": {name: "stated"|"counted"}, "allStated"}
+  // {"byName": {...}, "provenance": {name: "stated"|"table"|"counted"},
+  //  "allStated"}
   Json ToJson() const;
 };
 
@@ -127,10 +129,14 @@ struct LineKey {
 
 // The key of one command line, or nullopt when it gives none: the line
 // names a device that `devices` lacks, uses a symbol that cannot be resolved
-// (table.entry in `symbols.commands`, anything else in `symbols.globals`), or
-// names no symbol at all. `action = X` gives an axis key; otherwise the down,
-// up and pressed symbols with value_down, value_up and value_pressed give a
-// key-command key. The provenance is "stated" only when every symbol used is.
+// (table.entry in `symbols.commands`; anything else in `symbols.globals`,
+// else among the simulator's global commands, GlobalCommandNumber, with
+// provenance kTable), names no symbol at all, or has a value it cannot
+// compute. `action = X` gives an axis key; otherwise the down, up and
+// pressed symbols with value_down, value_up and value_pressed give a
+// key-command key. A value is an arithmetic expression computed as Lua does
+// (EvaluateLuaArithmetic; `nil` or no field is "nil"). The provenance is the
+// least sure of the symbols' (stated, then table, then counted).
 std::optional<LineKey> DeriveLineKey(std::string_view line,
                                      const CommandSymbols& symbols,
                                      const DeviceNumbers& devices);

@@ -73,9 +73,26 @@ TEST(DeriveLineKeyTest, BuildsKeysFromTheNumbersOfTheSymbols) {
       {"{pressed = hotas.Trim, up = iCommandPlaneTrimStop, cockpit_device_id "
        "= devices.HOTAS, value_pressed = -0.1, name = _('Trim')},",
        "dnilp3002u2017cd16vdnilvp-0.1vunil", Provenance::kStated},
-      {"{down = iCommandPlaneGear, value_down = 1.2.3, value_up = -0, name = "
-       "_('Odd values')},",
-       "d68pnilunilcdnilvdnilvpnilvu0", Provenance::kStated},
+      // Values are computed and written as the simulator writes them.
+      {"{down = iCommandPlaneGear, value_down = 1.0/11.0, value_up = -0, "
+       "name = _('Fraction')},",
+       "d68pnilunilcdnilvd0.090909090909091vpnilvu-0", Provenance::kStated},
+      {"{down = iCommandPlaneGear, value_down = nil, value_up = (3 - 1) / 4, "
+       "name = _('Nil')},",
+       "d68pnilunilcdnilvdnilvpnilvu0.5", Provenance::kStated},
+      // A value that cannot be computed gives no key rather than a wrong one.
+      {"{down = iCommandPlaneGear, value_down = 1.2.3, name = _('Odd')},",
+       nullptr, Provenance::kStated},
+      {"{down = iCommandPlaneGear, value_down = step * 2, name = _('Var')},",
+       nullptr, Provenance::kStated},
+      // A global the symbols lack takes the simulator's own number; a key is
+      // as sure as its least sure number.
+      {"{down = iCommandPlaneFire, up = iCommandPlaneGear, name = _('Fire')},",
+       "d84pnilu68cdnilvdnilvpnilvunil", Provenance::kTable},
+      {"{down = iCommandPlaneFire, up = device_commands.B1, name = _('Mix')},",
+       "d84pnilu3001cdnilvdnilvpnilvunil", Provenance::kCounted},
+      {"{action = iCommandPlaneCollective, name = _('Collective')},",
+       "a2087cdnil", Provenance::kTable},
       // value_down does not count as down: no word boundary before it.
       {"{value_down = 1, down = iCommandPlaneGear, name = _('Later')},",
        "d68pnilunilcdnilvd1vpnilvunil", Provenance::kStated},
@@ -161,6 +178,13 @@ TEST(DeriveKeysTest, TheFirstLineOfEachNameAndKindWins) {
   EXPECT_FALSE(mixed.all_stated);
   EXPECT_EQ(mixed.provenance.at("Btn"), Provenance::kCounted);
   EXPECT_FALSE(DeriveKeys("", Symbols(), {}).all_stated);
+  // The simulator's own numbers involve no counting.
+  DerivedKeys tabled = DeriveKeys(
+      "{down = iCommandPlaneGear, name = _('Gear')},\n"
+      "{down = iCommandPlaneFire, name = _('Fire')},\n",
+      Symbols(), {});
+  EXPECT_TRUE(tabled.all_stated);
+  EXPECT_EQ(tabled.provenance.at("Fire"), Provenance::kTable);
 }
 
 // ---- Grading
@@ -533,15 +557,15 @@ TEST_F(DeriveAndCheckTest, SharedNumbersResolveGlobalsTheModuleLacks) {
   ModuleEntry module = Module("M", true, {{"S", {}}});
   module.seats["S"].default_lua =
       SourceFile::InMemory("M/Input/S/joystick/default.lua",
-                           "{down = iCommandPlaneGear, name = _('Gear')},\n");
+                           "{down = iCommandTalk, name = _('Talk')},\n");
   std::vector<std::string> none;
   auto checked =
       DeriveAndCheck(module, "S", *module.seats["S"].default_lua->text(), {},
-                     none, {{"iCommandPlaneGear", 68}},
-                     ParseCommandLines("{down = iCommandPlaneGear, name = "
-                                       "_('Gear')},"));
+                     none, {{"iCommandTalk", 9}},
+                     ParseCommandLines("{down = iCommandTalk, name = "
+                                       "_('Talk')},"));
   ASSERT_TRUE(checked.ok());
-  EXPECT_EQ(checked->commands[0].key, "d68pnilunilcdnilvdnilvpnilvunil");
+  EXPECT_EQ(checked->commands[0].key, "d9pnilunilcdnilvdnilvpnilvunil");
   EXPECT_EQ(checked->report.check.verdict, Verdict::kProven);
 }
 
@@ -565,12 +589,16 @@ TEST(DerivationReportTest, JsonNamesTheStateCheckAndKeys) {
   report.state = DerivationReport::State::kChecked;
   report.check = {10, 10, 0, Verdict::kTrusted, true};
   report.derived.by_name = {{"Gear", "d68pnilunilcdnilvdnilvpnilvunil"}};
-  report.derived.provenance = {{"Gear", Provenance::kCounted}};
+  report.derived.by_name["Fire"] = "d84pnilunilcdnilvdnilvpnilvunil";
+  report.derived.provenance = {{"Gear", Provenance::kCounted},
+                               {"Fire", Provenance::kTable}};
   EXPECT_EQ(report.ToJson().dump(),
             R"({"state":"checked","check":{"overlap":10,"agreed":10,)"
             R"("disagreed":0,"verdict":"TRUSTED","safe":true},"derived":)"
-            R"({"byName":{"Gear":"d68pnilunilcdnilvdnilvpnilvunil"},)"
-            R"("provenance":{"Gear":"counted"},"allStated":false}})");
+            R"({"byName":{"Fire":"d84pnilunilcdnilvdnilvpnilvunil",)"
+            R"("Gear":"d68pnilunilcdnilvdnilvpnilvunil"},)"
+            R"("provenance":{"Fire":"table","Gear":"counted"},)"
+            R"("allStated":false}})");
 }
 
 TEST(ValidatedDerivationsTest, ListsTheHandCheckedSeats) {

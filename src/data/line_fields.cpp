@@ -146,21 +146,29 @@ std::optional<std::string_view> FindSymbolField(std::string_view line,
   });
 }
 
-std::optional<std::string_view> FindNumberField(std::string_view line,
-                                                std::string_view word) {
+std::optional<std::string_view> FindValueField(std::string_view line,
+                                               std::string_view word) {
   return FirstAt(line, word, [&](size_t at) -> std::optional<std::string_view> {
     LineScan s(line, at + word.size());
     if (!s.Space().Char('=')) return std::nullopt;
     s.Space();
     size_t start = s.pos();
-    // -?[\d.]+ : a minus sign is taken only when a digit or point follows
-    // (without it the class could not start at the minus sign either).
-    size_t k = start;
-    if (k < line.size() && line[k] == '-') ++k;
-    size_t body = k;
-    while (k < line.size() && (IsDigit(line[k]) || line[k] == '.')) ++k;
-    if (k == body) return std::nullopt;
-    return line.substr(start, k - start);
+    size_t end = start;
+    int depth = 0;
+    for (; end < line.size(); ++end) {
+      char c = line[end];
+      if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        if (depth == 0) break;
+        --depth;
+      } else if (depth == 0 && (c == ',' || c == ';' || c == '}')) {
+        break;
+      } else if (c == '-' && line.compare(end, 2, "--") == 0) {
+        break;
+      }
+    }
+    return TrimJsSpace(line.substr(start, end - start));
   });
 }
 

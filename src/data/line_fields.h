@@ -65,10 +65,12 @@ bool HasAssignment(std::string_view line, std::string_view word);
 std::optional<std::string_view> FindSymbolField(std::string_view line,
                                                 std::string_view word);
 
-// WORD\s*=\s*(-?[\d.]+)  -- the literal after value_down, value_up or
-// value_pressed (no word boundary).
-std::optional<std::string_view> FindNumberField(std::string_view line,
-                                                std::string_view word);
+// WORD\s*=\s*  -- the expression after value_down, value_up or
+// value_pressed (no word boundary): the text from there to the first `,`,
+// `;` or `}` outside parentheses, a `)` that closes none, a `--` comment or
+// the end of the line, without trailing white space (possibly empty).
+std::optional<std::string_view> FindValueField(std::string_view line,
+                                               std::string_view word);
 
 // cockpit_device_id\s*=\s*devices\.([A-Za-z0-9_]+)  -- the device name.
 std::optional<std::string_view> FindDeviceField(std::string_view line);

@@ -18,6 +18,7 @@
 #include "data/command_defs.h"
 #include "data/command_loader.h"
 #include "data/derivation.h"
+#include "data/global_commands.h"
 #include "data/js_text.h"
 #include "data/lua_text.h"
 
@@ -133,11 +134,41 @@ TEST(LineFieldsTest, FieldMatchersFindWhatTheirRegularExpressionsFind) {
       ASSERT_EQ(FindSymbolField(line, word), Capture(symbol, line, 1)) << line;
     }
   }
+  // A value's expression begins where WORD\s*=\s* first ends.
   for (std::string word : {"value_down", "value_up", "value_pressed"}) {
-    JsRegex number(word + R"(\s*=\s*(-?[\d.]+))");
+    JsRegex field("(" + word + R"(\s*=\s*))");
     for (const std::string& line : Lines()) {
-      ASSERT_EQ(FindNumberField(line, word), Capture(number, line, 1)) << line;
+      auto m = field.Find(line);
+      auto value = FindValueField(line, word);
+      ASSERT_EQ(value.has_value(), m.has_value()) << line;
+      if (!value || value->empty()) continue;
+      std::string_view head = (*m)[1];
+      ASSERT_EQ(value->data(), head.data() + head.size()) << line;
     }
+  }
+}
+
+TEST(LineFieldsTest, ValueExpressionsEndAtTheFieldsEnd) {
+  struct Case {
+    const char* line;
+    const char* word;
+    std::optional<std::string_view> value;
+  } cases[] = {
+      {"{down = A, value_down = 1.0/11.0, name = _('X')},", "value_down",
+       "1.0/11.0"},
+      {"{down = A, value_down = -(1 + 2) * 3}", "value_down", "-(1 + 2) * 3"},
+      {"f({down = A, value_up = 0})", "value_up", "0"},
+      {"{down = A, value_pressed = 1; x = 2}", "value_pressed", "1"},
+      {"{down = A, value_down = 0.5 -- half", "value_down", "0.5"},
+      {"{down = A, value_down = g(1, 2), name = _('X')}", "value_down",
+       "g(1, 2)"},
+      {"{down = A, value_down =  , name = _('X')}", "value_down", ""},
+      {"{down = A, value_down = 1 ", "value_down", "1"},
+      {"{down = A, value_down = nil}", "value_down", "nil"},
+      {"{down = A, value_up = 1}", "value_down", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindValueField(c.line, c.word), c.value) << c.line;
   }
 }
 
@@ -258,20 +289,24 @@ std::optional<std::string> ModelLineKey(std::string_view line,
     const auto& table =
         qualified.Contains(symbol) ? symbols.commands : symbols.globals;
     auto it = table.find(symbol);
-    if (it == table.end()) return std::nullopt;
-    return it->second;
+    if (it != table.end()) return it->second;
+    if (&table == &symbols.commands) return std::nullopt;
+    return GlobalCommandNumber(symbol);
   };
   static const JsRegex action_re(R"(\baction\s*=\s*([A-Za-z_][A-Za-z0-9_.]*))");
   static const JsRegex down_re(R"(\bdown\s*=\s*([A-Za-z_][A-Za-z0-9_.]*))");
   static const JsRegex up_re(R"(\bup\s*=\s*([A-Za-z_][A-Za-z0-9_.]*))");
   static const JsRegex pressed_re(
       R"(\bpressed\s*=\s*([A-Za-z_][A-Za-z0-9_.]*))");
-  static const JsRegex value_down_re(R"(value_down\s*=\s*(-?[\d.]+))");
-  static const JsRegex value_up_re(R"(value_up\s*=\s*(-?[\d.]+))");
-  static const JsRegex value_pressed_re(R"(value_pressed\s*=\s*(-?[\d.]+))");
-  auto value = [&](const JsRegex& re) -> std::optional<double> {
-    auto literal = Capture(re, line, 1);
-    return literal ? JsNumber(*literal) : std::nullopt;
+  // A value: absent (nil) without a field or with `nil`; an expression
+  // that cannot be computed gives no key.
+  bool computable = true;
+  auto value = [&](std::string_view word) -> std::optional<double> {
+    auto expression = FindValueField(line, word);
+    if (!expression || *expression == "nil") return std::nullopt;
+    auto number = EvaluateLuaArithmetic(*expression);
+    if (!number) computable = false;
+    return number;
   };
   std::optional<double> device;
   if (auto d = Capture(device_re, line, 1)) {
@@ -295,9 +330,11 @@ std::optional<std::string> ModelLineKey(std::string_view line,
     any = true;
   }
   if (!any) return std::nullopt;
-  return KeyCommandKey(numbers[0], numbers[2], numbers[1], device,
-                       value(value_down_re), value(value_pressed_re),
-                       value(value_up_re));
+  std::optional<double> values[3] = {value("value_down"),
+                                     value("value_pressed"), value("value_up")};
+  if (!computable) return std::nullopt;
+  return KeyCommandKey(numbers[0], numbers[2], numbers[1], device, values[0],
+                       values[1], values[2]);
 }
 
 TEST(LineFieldsTest, CommandLineParserAgreesWithItsModel) {

@@ -429,6 +429,154 @@ std::string FormatLuaNumber(double value) {
   return out;
 }
 
+void AppendLuaToString(std::string* out, double value) {
+  char buf[32];
+  // Whole numbers of up to 14 digits (nearly every number of a key) print
+  // as integers, which is what "%.14g" gives for them; -0 keeps its sign.
+  if (std::fabs(value) < 1e14 && value == std::trunc(value) &&
+      !(value == 0 && std::signbit(value))) {
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
+    out->append(buf, res.ptr);
+    return;
+  }
+  // to_chars' general form with a precision is printf's %g in the C locale.
+  auto res = std::to_chars(buf, buf + sizeof buf, value,
+                           std::chars_format::general, 14);
+  out->append(buf, res.ptr);
+}
+
+std::string LuaToString(double value) {
+  std::string out;
+  AppendLuaToString(&out, value);
+  return out;
+}
+
+namespace {
+
+// A recursive-descent reading of Lua's arithmetic over number literals:
+//   sum     = product {("+" | "-") product}
+//   product = unary {("*" | "/") unary}
+//   unary   = "-" unary | "(" sum ")" | number
+// Unary minus binds tighter than * and / in Lua, as here.
+class Arithmetic {
+ public:
+  explicit Arithmetic(std::string_view text) : text_(text) {}
+
+  std::optional<double> Whole() {
+    auto value = Sum(0);
+    if (!value || SkipJsSpace(text_, pos_) != text_.size()) return std::nullopt;
+    return value;
+  }
+
+ private:
+  // Deeper nesting than any real value needs; keeps the recursion bounded.
+  static constexpr int kMaxDepth = 64;
+
+  char Peek() {
+    pos_ = SkipJsSpace(text_, pos_);
+    return pos_ < text_.size() ? text_[pos_] : '\0';
+  }
+
+  std::optional<double> Sum(int depth) {
+    auto value = Product(depth);
+    while (value) {
+      char op = Peek();
+      // "--" starts a comment, which ends the expression.
+      if (op != '+' && (op != '-' || text_.substr(pos_, 2) == "--")) break;
+      ++pos_;
+      auto right = Product(depth);
+      if (!right) return std::nullopt;
+      value = op == '+' ? *value + *right : *value - *right;
+    }
+    return value;
+  }
+
+  std::optional<double> Product(int depth) {
+    auto value = Unary(depth);
+    while (value) {
+      char op = Peek();
+      if (op != '*' && op != '/') break;
+      ++pos_;
+      auto right = Unary(depth);
+      if (!right) return std::nullopt;
+      value = op == '*' ? *value * *right : *value / *right;
+    }
+    return value;
+  }
+
+  std::optional<double> Unary(int depth) {
+    if (depth > kMaxDepth) return std::nullopt;
+    char c = Peek();
+    if (c == '-') {
+      if (text_.substr(pos_, 2) == "--") return std::nullopt;
+      ++pos_;
+      auto value = Unary(depth + 1);
+      if (!value) return std::nullopt;
+      return -*value;
+    }
+    if (c == '(') {
+      ++pos_;
+      auto value = Sum(depth + 1);
+      if (!value || Peek() != ')') return std::nullopt;
+      ++pos_;
+      return value;
+    }
+    return Number();
+  }
+
+  // A numeral as Lua's lexer takes it: digits and points, an exponent with
+  // its sign, then any letters, digits and underscores; the whole of it
+  // must be one decimal literal or a hexadecimal integer.
+  std::optional<double> Number() {
+    size_t start = pos_;
+    size_t i = pos_;
+    auto word = [&](char ch) {
+      return IsDigit(ch) || ch == '.' || ch == '_' ||
+             (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+    };
+    if (i >= text_.size() || !(IsDigit(text_[i]) || text_[i] == '.')) {
+      return std::nullopt;
+    }
+    while (i < text_.size()) {
+      char ch = text_[i];
+      if ((ch == 'e' || ch == 'E') && i + 1 < text_.size() &&
+          (text_[i + 1] == '+' || text_[i + 1] == '-') &&
+          text_.substr(start, 2) != "0x" && text_.substr(start, 2) != "0X") {
+        i += 2;
+      } else if (word(ch)) {
+        ++i;
+      } else {
+        break;
+      }
+    }
+    std::string_view numeral = text_.substr(start, i - start);
+    pos_ = i;
+    if (numeral.size() > 2 && numeral[0] == '0' &&
+        (numeral[1] == 'x' || numeral[1] == 'X')) {
+      uint64_t n = 0;
+      auto res = std::from_chars(numeral.data() + 2,
+                                 numeral.data() + numeral.size(), n, 16);
+      if (res.ec != std::errc() || res.ptr != numeral.data() + numeral.size()) {
+        return std::nullopt;
+      }
+      return static_cast<double>(n);
+    }
+    return ParseDecimal(numeral);
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::optional<double> EvaluateLuaArithmetic(std::string_view expr) {
+  auto value = Arithmetic(expr).Whole();
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
 std::optional<double> ParseDecimal(std::string_view text) {
   size_t i = 0;
   const size_t n = text.size();

@@ -116,6 +116,21 @@ void AppendLuaQuoted(std::string* out, std::string_view value);
 void AppendLuaNumber(std::string* out, double value);
 std::string FormatLuaNumber(double value);
 
+// `value` as Lua 5.1 turns a number into text (tostring, print, and so
+// the simulator when it writes a profile key): printf's "%.14g" in the C
+// locale whatever the program's locale. So 1/3 is 0.33333333333333, 0.1+0.2
+// is 0.3, 10/2 is 5, 1e-05 stays 1e-05, 1e15 is 1e+15 and -0 is -0.
+void AppendLuaToString(std::string* out, double value);
+std::string LuaToString(double value);
+
+// The value of a Lua arithmetic expression over number literals, computed
+// in double precision as Lua 5.1 computes it: + - * /, unary minus,
+// parentheses, decimal literals (5, 5., .5, 1e-05) and hexadecimal integers
+// (0x10), with Lua's precedence. Nullopt for anything else (a name, a call,
+// another operator, a malformed literal, an empty text) and for a result
+// that is not finite.
+std::optional<double> EvaluateLuaArithmetic(std::string_view expr);
+
 // The number JavaScript's Number() gives for a decimal literal such as -0.5,
 // .5, 5. or 1e-05 (an optional minus sign, digits with at most one point,
 // optional exponent). Nullopt when the text is not such a literal or the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace stickwise {
@@ -190,6 +192,79 @@ TEST(LuaTextTest, ParseDecimal) {
   for (const Case& c : cases) {
     EXPECT_EQ(ParseDecimal(c.text), c.want) << c.text;
   }
+}
+
+// Each text is what `lua5.1 -e 'print(EXPR)'` prints.
+TEST(LuaTextTest, ArithmeticComputedAndWrittenAsLuaDoes) {
+  struct Case {
+    const char* expr;
+    std::optional<std::string> printed;  // nullopt: cannot be evaluated
+  } cases[] = {
+      {"1/3", "0.33333333333333"},
+      {"2.0/11.0", "0.18181818181818"},
+      {"1.0/11.0", "0.090909090909091"},
+      {"-1/7", "-0.14285714285714"},
+      {"0.1+0.2", "0.3"},
+      {"1e-05", "1e-05"},
+      {"10/2", "5"},
+      {"-0", "-0"},
+      {"0.0/4.0", "0"},
+      {"12345678901234567", "1.2345678901235e+16"},
+      {"99999999999999", "99999999999999"},
+      {"100000000000000", "1e+14"},
+      {"123456.789e3", "123456789"},
+      {"-(1 + 2) * 3", "-9"},
+      {"2 - 3 - 4", "-5"},
+      {"8 / 4 / 2", "1"},
+      {"1 + 2 * 3", "7"},
+      {"-2 * -3", "6"},
+      {"- - 1", "1"},
+      {"0x10 / 4", "4"},
+      {" .5 ", "0.5"},
+      {"5.", "5"},
+      // Nothing Lua would not compute the same way.
+      {"", std::nullopt},
+      {"x", std::nullopt},
+      {"math.pi", std::nullopt},
+      {"2^3", std::nullopt},
+      {"1 % 2", std::nullopt},
+      {"1/0", std::nullopt},
+      {"1e300*1e10", std::nullopt},
+      {"(1", std::nullopt},
+      {"1)", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1..2", std::nullopt},
+      {"1e", std::nullopt},
+      {"3--2", std::nullopt},
+      {"1.0f", std::nullopt},
+      {"'1'", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto value = EvaluateLuaArithmetic(c.expr);
+    std::optional<std::string> printed;
+    if (value) printed = LuaToString(*value);
+    EXPECT_EQ(printed, c.printed) << c.expr;
+  }
+  // Deep nesting is refused, not followed into a stack overflow.
+  std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+  EXPECT_EQ(EvaluateLuaArithmetic(deep), std::nullopt);
+}
+
+// Lua writes numbers with printf's "%.14g"; the program writes them the same
+// whatever its locale.
+TEST(LuaTextTest, LuaToStringIsPrintfsPercent14g) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  for (int i = 0; i < 20000; ++i) {
+    double value = mantissa(rng) * std::pow(10.0, exponent(rng));
+    if (i % 3 == 0) value = std::round(value);
+    char want[64];
+    std::snprintf(want, sizeof want, "%.14g", value);
+    ASSERT_EQ(LuaToString(value), want) << value;
+  }
+  EXPECT_EQ(LuaToString(-0.0), "-0");
+  EXPECT_EQ(LuaToString(3001), "3001");
 }
 
 }  // namespace

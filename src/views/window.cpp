@@ -5,6 +5,7 @@
 
 #include "base/constants.h"
 #include "base/settings_store.h"
+#include "base/text_format.h"
 #include "data/settings_records.h"
 
 namespace stickwise {
@@ -44,16 +45,6 @@ std::string Plural(int64_t count, std::string_view word) {
 }
 
 }  // namespace
-
-std::string GroupDigits(int64_t count) {
-  std::string digits = std::to_string(count < 0 ? -count : count);
-  std::string grouped;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return count < 0 ? "-" + grouped : grouped;
-}
 
 std::string NoAircraftMessage(const std::optional<std::string>& folder_name) {
   std::string where = folder_name ? "\"" + *folder_name + "\"" : "that folder";
@@ -226,7 +217,7 @@ void WindowModel::ApplyCatalogue(uint64_t open_id,
     seat = saved->seat_id;
   }
   if (!aircraft) aircraft = &listing_.front();
-  if (!seat) seat = DefaultSeat(SeatIds(*aircraft));
+  if (!seat) seat = DefaultSeat(SeatIds(*aircraft), aircraft->id);
   ChangeSelection(aircraft->id, seat);
   // The catalogue's shared files changed with it: the seat loads again.
   Reload();
@@ -304,7 +295,7 @@ Status WindowModel::SelectAircraft(const std::string& module_id) {
   if (!aircraft) return Error("No aircraft " + module_id + " in the list");
   std::optional<std::string> seat = selected_seat_;
   if (!seat || !HasSeat(*aircraft, *seat)) {
-    seat = DefaultSeat(SeatIds(*aircraft));
+    seat = DefaultSeat(SeatIds(*aircraft), aircraft->id);
   }
   if (aircraft->id == selected_aircraft_ && seat == selected_seat_) {
     return Ok();
@@ -458,6 +449,7 @@ Json WindowModel::LoadedJson() const {
       Plural(static_cast<int64_t>(loaded_->commands.size()), "command") +
       " \u00B7 " + GroupDigits(keyed) + " with a profile key";
   json["groups"] = std::move(groups);
+  json["diagnostics"] = loaded_->diagnostics;
   return json;
 }
 

@@ -209,9 +209,6 @@ class WindowModel {
 // ---- Texts built from data
 // ----------------------------------------------------
 
-// A count with English digit grouping: 1234567 gives "1,234,567".
-std::string GroupDigits(int64_t count);
-
 // The start error of a pick without aircraft, for a folder name (nullopt:
 // "that folder").
 std::string NoAircraftMessage(const std::optional<std::string>& folder_name);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/settings_store.h"
+#include "base/text_format.h"
 #include "data/settings_records.h"
 
 namespace stickwise {
@@ -58,6 +59,8 @@ struct Fakes {
   std::vector<std::string> loads;                  // "module/seat#numbers"
   std::vector<std::string> load_roots;             // of the last load
   std::map<std::string, std::string> load_errors;  // by seat
+  // Seats that load nothing, with what their files lack.
+  std::map<std::string, std::vector<std::string>> empty_seats;
   SharedCommandNumbers numbers;
   std::map<std::string, std::vector<SourceFile>> folders;
   std::vector<std::optional<std::string>> remembered;
@@ -110,6 +113,10 @@ struct Fakes {
       LoadedSeat loaded;
       loaded.aircraft = SummariseModule(module);
       loaded.seat = seat;
+      if (auto empty = empty_seats.find(seat); empty != empty_seats.end()) {
+        loaded.diagnostics = empty->second;
+        return loaded;
+      }
       loaded.commands = {
           Command{"Trigger", {"Weapons"}, "d1", KeySource::kStock, false}};
       loaded.categories = {"Weapons"};
@@ -282,6 +289,21 @@ TEST_F(WindowModelTest, SharedNumbersReloadTheSeatWhenTheyChange) {
   runner_.RunAll();
   EXPECT_EQ(fakes_.loads.size(), 3u);
   EXPECT_EQ(fakes_.loads.back(), "A-10C_2/A-10C_2#1");
+}
+
+TEST_F(WindowModelTest, TheCommandListSaysWhatTheSeatsFilesLack) {
+  const std::string why =
+      "Input/default_CE.lua is included but is not in this installation.";
+  fakes_.empty_seats["A-10C_2"] = {why};
+  OpenBuilt();
+  runner_.RunAll();
+  Json list = model_.ToJson()["commandList"];
+  EXPECT_EQ(list["summary"], "0 commands \u00B7 0 with a profile key");
+  EXPECT_EQ(list["groups"], Json::array());
+  EXPECT_EQ(list["diagnostics"], Json::array({why}));
+  ASSERT_TRUE(model_.SelectAircraft("F-16C").ok());
+  runner_.RunAll();
+  EXPECT_EQ(model_.ToJson()["commandList"]["diagnostics"], Json::array());
 }
 
 TEST_F(WindowModelTest, AFolderWithoutAircraftChangesNothing) {

@@ -7,6 +7,15 @@ export function CommandListView({ list }: { list: CommandList }) {
     <div class="command-list">
       <h2 class="panel-title">{list.heading}</h2>
       <p class="summary">{list.summary}</p>
+      {list.diagnostics.length > 0 && (
+        <div class="diagnostics">
+          {list.diagnostics.map((sentence) => (
+            <p key={sentence} class="note warn">
+              {sentence}
+            </p>
+          ))}
+        </div>
+      )}
       {list.groups.map((group) => (
         <details key={group.category} class="command-group" open>
           <summary>
