@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/install_files.h"
+#include "base/json_parse.h"
 
 extern char** environ;
 
@@ -132,7 +133,8 @@ Result<std::unique_ptr<ScriptedDialogs>> ScriptedDialogs::Load(
   if (!in) return Error(file + ": " + std::strerror(errno));
   std::stringstream text;
   text << in.rdbuf();
-  Json answers = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  Result<Json> parsed = ParseJson(text.str());
+  const Json answers = parsed ? *parsed : Json();
   if (!answers.is_array()) {
     return Error(file + " must hold a JSON array of paths and nulls");
   }

@@ -14,6 +14,7 @@
 
 #include "base/clock.h"
 #include "base/install_files.h"
+#include "base/json_parse.h"
 #include "base/settings_store.h"
 #include "base/shell.h"
 #include "bridge/app_commands.h"
@@ -225,10 +226,11 @@ int RunInvoke(const std::vector<std::string>& args) {
   }
   Json call_args = Json::object();
   if (args.size() == 2) {
-    call_args = Json::parse(args[1], nullptr, /*allow_exceptions=*/false);
-    if (call_args.is_discarded()) {
-      return Fail("the arguments of " + args[0] + " are not valid JSON");
+    Result<Json> parsed = ParseJson(args[1]);
+    if (!parsed) {
+      return Fail("the arguments of " + args[0] + " are " + parsed.error());
     }
+    call_args = std::move(parsed).value();
   }
   SystemClock clock;
   MemorySettingsStore settings;
@@ -265,8 +267,8 @@ int ExecSibling(const char* program, int argc, char** argv) {
 }
 
 #ifndef STICKWISE_HAVE_HTTP
-// The HTTP server lives in a sibling program so that this one never loads
-// it (nor the TLS library it brings along) for the other subcommands.
+// The HTTP server lives in a sibling program, like the window, so that the
+// command line carries only what its own subcommands need.
 int RunServeCommand(int argc, char** argv, const std::vector<std::string>&) {
   if (ExecSibling("stickwise-serve", argc, argv) >= 0) return 1;
   return Fail(
@@ -291,6 +293,7 @@ int RunServeCommand(int, char**, const std::vector<std::string>& args) {
   ServeOptions serve;
   serve.port = options->port.value_or(0);
   serve.open_browser = options->open_browser;
+  serve.on_stop = [&session] { session.app.Close(); };
   return RunServe(session.table, serve, std::cout, std::cerr);
 }
 #endif

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "base/json.h"
+#include "base/json_parse.h"
 #include "base/platform.h"
 #include "base/result.h"
 #include "data/profile_format.h"
@@ -56,17 +57,9 @@ int ProfileCli(const std::vector<std::string>& args, std::istream& in,
     if (args.size() != 1) return Fail(err, "write takes no arguments");
     std::string text{std::istreambuf_iterator<char>(in),
                      std::istreambuf_iterator<char>()};
-    Json json;
-    try {
-      json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      // what() begins with the library's own tag in brackets.
-      std::string detail = e.what();
-      size_t tag_end = detail.find("] ");
-      if (tag_end != std::string::npos) detail.erase(0, tag_end + 2);
-      return Fail(err, "the input is not valid JSON: " + detail);
-    }
-    Result<DeviceDiff> diff = FromJson<DeviceDiff>(json);
+    Result<Json> json = ParseJson(text);
+    if (!json) return Fail(err, "the input is " + json.error());
+    Result<DeviceDiff> diff = FromJson<DeviceDiff>(*json);
     if (!diff) return Fail(err, diff.error());
     out << WriteProfile(diff->entries, diff->other_blocks);
     return out ? 0 : Fail(err, "cannot write the output");

@@ -106,6 +106,9 @@ TEST(ProfileCliTest, BadInputExitsWithOneMessage) {
        "column 14: syntax error while parsing value - unexpected end of "
        "input; expected '[', '{', or a literal\n"},
       {{"write"},
+       std::string(50000, '[') + std::string(50000, ']'),
+       "stickwise profile: the input is nested more than 256 levels deep\n"},
+      {{"write"},
        "[]",
        "stickwise profile: profile must be an object, not an array\n"},
       {{"write"},

@@ -4,6 +4,8 @@
 #include <hidapi/hidapi.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +42,30 @@ std::string LibraryError(hid_device* device) {
   std::optional<std::string> text = WideToUtf8(hid_error(device));
   if (!text || text->empty()) return "the HID library failed without a reason";
   return *text;
+}
+
+// The library opens whatever the path names and, when it is no hidraw
+// device, fails without a reason ("Success") and without freeing the text
+// it kept for the device. Such a path is refused here, without opening it:
+// only a character device of the hidraw subsystem goes on. A path that
+// cannot be looked at goes on too, so the library says why it cannot open
+// it.
+Status CheckHidrawNode(const std::string& path) {
+  struct stat node;
+  if (::stat(path.c_str(), &node) != 0) return Ok();
+  const Error not_hid(path + " is not a HID device");
+  if (!S_ISCHR(node.st_mode)) return not_hid;
+  const std::filesystem::path sysfs = "/sys/dev/char";
+  std::error_code error;
+  if (!std::filesystem::is_directory(sysfs, error)) return Ok();
+  const std::filesystem::path subsystem = std::filesystem::read_symlink(
+      sysfs /
+          (std::to_string(major(node.st_rdev)) + ":" +
+           std::to_string(minor(node.st_rdev))) /
+          "subsystem",
+      error);
+  if (error || subsystem.filename() != "hidraw") return not_hid;
+  return Ok();
 }
 
 // The report descriptor of a hidraw device: asked of the device node, or,
@@ -141,8 +167,15 @@ Result<std::vector<HidDeviceInfo>> HidapiBackend::Enumerate() {
 
 Result<std::unique_ptr<HidDevice>> HidapiBackend::Open(
     const std::string& path) {
+  if (Status node = CheckHidrawNode(path); !node) return Error(node.error());
   hid_device* device = hid_open_path(path.c_str());
-  if (device == nullptr) return Error(LibraryError(nullptr));
+  if (device == nullptr) {
+    std::optional<std::string> text = WideToUtf8(hid_error(nullptr));
+    if (!text || text->empty() || *text == "Success") {
+      return Error("cannot open " + path + " as a HID device");
+    }
+    return Error(*text);
+  }
   return std::unique_ptr<HidDevice>(
       std::make_unique<HidapiDevice>(device, path));
 }

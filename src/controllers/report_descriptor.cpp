@@ -59,7 +59,7 @@ class DescriptorParser {
  public:
   std::vector<ReportPlan> Parse(std::span<const uint8_t> bytes) {
     size_t i = 0;
-    while (i < bytes.size()) {
+    while (i < bytes.size() && !refused_) {
       const uint8_t prefix = bytes[i];
       if (prefix == kLongItem) {
         const size_t length = i + 1 < bytes.size() ? bytes[i + 1] : 0;
@@ -76,6 +76,7 @@ class DescriptorParser {
       i += 1 + length;
       Act(prefix & 0xFC, data, length);
     }
+    if (refused_) return {};
     return std::move(plans_);
   }
 
@@ -151,15 +152,23 @@ class DescriptorParser {
         start, static_cast<uint64_t>(report_size_) * report_count_);
     if (flags & 1) return;  // Constant: padding
 
-    const size_t positions =
-        std::min<size_t>(report_count_, kMaxPositionsPerItem);
-    for (size_t t = 0; t < positions && field_count_ < kMaxFields; ++t) {
+    for (uint64_t t = 0; t < report_count_; ++t) {
+      if (++positions_ > kMaxPositions) {
+        refused_ = true;
+        return;
+      }
       uint64_t usage = 0;
+      // Past the end of the usage list (or with no usage at all) every
+      // position has the same usage as the one before.
+      bool repeats = false;
       if (!usages_.empty()) {
-        usage = usages_[std::min(t, usages_.size() - 1)];
+        repeats = t + 1 >= usages_.size();
+        usage = usages_[std::min<uint64_t>(t, usages_.size() - 1)];
       } else if (usage_min_) {
-        usage = *usage_min_ + static_cast<uint64_t>(t);
+        usage = *usage_min_ + t;
         if (usage_max_ && usage > *usage_max_) break;
+      } else {
+        repeats = true;
       }
       uint64_t page = usage_page_;
       uint64_t id = usage;
@@ -168,13 +177,21 @@ class DescriptorParser {
         id = usage & 0xFFFF;
       }
       ReportField field;
-      if (!NameField(page, id, field)) continue;
-      field.bit = SaturatingAdd(start, static_cast<uint64_t>(t) * report_size_);
+      if (!NameField(page, id, field)) {
+        // A usage that names no control names none at the next position
+        // either.
+        if (repeats) break;
+        continue;
+      }
+      if (++field_count_ > kMaxFields) {
+        refused_ = true;
+        return;
+      }
+      field.bit = SaturatingAdd(start, t * report_size_);
       field.size = report_size_;
       field.logical_min = logical_min_;
       field.logical_max = logical_max_;
       plans_[p].fields.push_back(std::move(field));
-      ++field_count_;
     }
   }
 
@@ -221,6 +238,9 @@ class DescriptorParser {
   uint64_t hats_ = 0;
   uint64_t sliders_ = 0;
   size_t field_count_ = 0;
+  size_t positions_ = 0;
+  // Past a limit: the whole descriptor gives no plans.
+  bool refused_ = false;
   // offsets_[p] is the next free bit of plans_[p]'s report.
   std::vector<ReportPlan> plans_;
   std::vector<uint64_t> offsets_;

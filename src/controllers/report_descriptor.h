@@ -36,10 +36,14 @@
 //   absolute values.
 // - Bit offsets are kept per report ID and advance by the whole block
 //   (size x count), also for padding and positions without a field.
-// - Limits no real controller comes near, so that a hostile or corrupt
-//   descriptor cannot exhaust memory or time: an Input item considers at most
-//   its first kMaxPositionsPerItem positions (more than any system accepts
-//   from a device), and a descriptor declares at most kMaxFields fields.
+// - Limits no real controller comes near (the ones we know have at most a
+//   few dozen fields), so that a hostile or corrupt descriptor costs little
+//   memory and time and no report takes more than a fraction of a
+//   millisecond to decode: a descriptor that declares more than kMaxFields
+//   fields, or whose Input items have more than kMaxPositions positions to look
+//   at, is refused whole. It gives no plans, like any device with nothing to
+//   decode. Positions past the end of a usage list that name no control are not
+//   looked at one by one.
 #pragma once
 
 #include <cstddef>
@@ -88,8 +92,8 @@ struct ReportPlan {
   bool operator==(const ReportPlan&) const = default;
 };
 
-inline constexpr size_t kMaxPositionsPerItem = 12288;
-inline constexpr size_t kMaxFields = 65536;
+inline constexpr size_t kMaxFields = 1024;
+inline constexpr size_t kMaxPositions = 65536;
 
 // One plan per report ID that has at least one Input item, in the order in
 // which each report ID received its first Input item. A plan may have no

@@ -290,25 +290,61 @@ TEST(ReportDescriptorTest, NothingDecodableGivesEmptyOrFieldlessPlans) {
               IsEmpty());
 }
 
-TEST(ReportDescriptorTest, HugeCountsStayBounded) {
+TEST(ReportDescriptorTest, DescriptorsBeyondAnyControllerAreRefusedWhole) {
   const Bytes huge_count = {0x97, 0xFF, 0xFF, 0xFF, 0xFF};
-  const Bytes huge_size = {0x77, 0xFF, 0xFF, 0xFF, 0xFF};
-  // Buttons from 1 with no maximum: the first positions only.
-  std::vector<ReportPlan> plans = ParseReportDescriptor(
-      Cat({kButtons, UsageMin(1), Size(1), huge_count, kInput}));
-  ASSERT_EQ(plans.size(), 1u);
-  EXPECT_EQ(plans[0].fields.size(), kMaxPositionsPerItem);
-  // Many such items: no more than the cap in all.
-  Bytes many = Cat({kButtons, Size(0), huge_count});
-  for (int i = 0; i < 10; ++i) many = Cat({many, UsageMin(1), kInput});
-  plans = ParseReportDescriptor(many);
-  size_t total = 0;
-  for (const ReportPlan& plan : plans) total += plan.fields.size();
-  EXPECT_EQ(total, std::min<size_t>(10 * kMaxPositionsPerItem, kMaxFields));
+  auto count16 = [](uint16_t n) {
+    return Bytes{0x96, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+  };
+  auto usage_max16 = [](uint16_t n) {
+    return Bytes{0x2A, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+  };
+  const Bytes x_axis =
+      Cat({kGenericDesktop, kX, Logical(0, 100), Size(8), Count(1), kInput});
+  const Bytes vendor_page = {0x06, 0x00, 0xFF};
+  struct Case {
+    const char* what;
+    Bytes descriptor;
+    size_t fields;  // 0: refused, no plans at all
+  } cases[] = {
+      {"as many buttons as allowed",
+       Cat({kButtons, UsageMin(1), usage_max16(1024), Size(1), count16(1024),
+            kInput}),
+       1024},
+      {"one button more",
+       Cat({kButtons, UsageMin(1), usage_max16(1025), Size(1), count16(1025),
+            kInput}),
+       0},
+      {"buttons without a maximum and a huge count",
+       Cat({kButtons, UsageMin(1), Size(1), huge_count, kInput}), 0},
+      {"too many in all, across report IDs",
+       Cat({Id(1), kButtons, UsageMin(1), usage_max16(600), Size(1),
+            count16(600), kInput, Id(2), kButtons, UsageMin(1),
+            usage_max16(600), Size(1), count16(600), kInput}),
+       0},
+      {"hats repeated from a one-entry usage list",
+       Cat({kGenericDesktop, kHat, Size(4), huge_count, kInput}), 0},
+      {"a huge count of one usage that names nothing is looked at once",
+       Cat({x_axis, vendor_page, Usage(1), Size(8), huge_count, kInput, x_axis,
+            vendor_page, Size(8), huge_count, kInput}),
+       2},
+      {"a usage range that names nothing, far past any real report",
+       Cat({x_axis, vendor_page, UsageMin(1), Size(8), huge_count, kInput}), 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReportPlan> plans = ParseReportDescriptor(c.descriptor);
+    size_t total = 0;
+    for (const ReportPlan& plan : plans) total += plan.fields.size();
+    EXPECT_EQ(total, c.fields) << c.what;
+    if (c.fields == 0) {
+      EXPECT_THAT(plans, IsEmpty()) << c.what;
+    }
+  }
+
   // Offsets that would pass 2^64 stop there.
-  plans = ParseReportDescriptor(
-      Cat({huge_size, huge_count, kPadding, huge_size, huge_count, kPadding,
-           kGenericDesktop, kX, Logical(0, 100), Size(8), Count(1), kInput}));
+  const Bytes huge_size = {0x77, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::vector<ReportPlan> plans =
+      ParseReportDescriptor(Cat({huge_size, huge_count, kPadding, huge_size,
+                                 huge_count, kPadding, x_axis}));
   ASSERT_EQ(plans.size(), 1u);
   EXPECT_EQ(plans[0].fields[0].bit, UINT64_MAX);
   EXPECT_EQ(Show(DecodeReport(plans[0], Bytes(8, 0xFF))), "| JOY_X=-1");

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/json_parse.h"
+
 namespace stickwise {
 namespace {
 
@@ -18,7 +20,8 @@ constexpr int kReleaseDay = 10;
 Json ReadJson(SettingsStore& store, const std::string& key) {
   std::optional<std::string> text = store.Get(key);
   if (!text) return Json(Json::value_t::discarded);
-  return Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  Result<Json> json = ParseJson(*text);
+  return json ? std::move(json).value() : Json(Json::value_t::discarded);
 }
 
 // Rounds to the nearest whole number, halves to the even neighbour: half a

@@ -5,6 +5,8 @@
 #include <random>
 #include <unordered_map>
 
+#include "base/json_parse.h"
+
 namespace stickwise {
 namespace {
 
@@ -52,9 +54,9 @@ CommandMap GroupsOnly(const CommandMap& map) {
 CommandMap ReadPairings(SettingsStore& store) {
   std::optional<std::string> text = store.Get(kCommandMapSettingsKey);
   if (!text) return {};
-  Json json = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) return {};
-  Result<CommandMap> map = CommandMapFromJson(json);
+  Result<Json> json = ParseJson(*text);
+  if (!json) return {};
+  Result<CommandMap> map = CommandMapFromJson(*json);
   if (!map) return {};
   return std::move(map).value();
 }

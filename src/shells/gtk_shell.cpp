@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_parse.h"
 #include "base/shell.h"
 #include "bridge/shell_commands.h"
 #include "shells/call_pool.h"
@@ -415,8 +416,9 @@ void DesktopWindow::OnScriptMessage(JSCValue* value,
   bool well_formed = false;
   if (jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
-    Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    Result<Json> parsed = ParseJson(text);
     g_free(text);
+    Json message = parsed ? std::move(parsed).value() : Json();
     if (message.is_object() && message.contains("name") &&
         message["name"].is_string()) {
       call->name = message["name"].get<std::string>();

@@ -5,43 +5,73 @@
 // header other than 127.0.0.1:PORT or localhost:PORT, or an Origin header
 // other than the page's own, gets 403 and runs nothing. Answers: 200 with
 // the JSON result, 400 with the JSON string message.
+//
+// Built so that nothing from outside can crash it or hold it up:
+// - One thread reads every connection without blocking. A request's head is
+//   judged (Host, Origin, token, size) before a byte of its body is read;
+//   a refused body is never stored. Heads and bodies that arrive too slowly
+//   are cut off, and an idle connection costs a file descriptor, not a
+//   thread.
+// - Complete requests run on a fixed pool of workers; each answer leaves in
+//   one write.
+// - Long polls may hold only some of the workers; a long poll beyond them
+//   is answered at once with what has changed so far, so the page's other
+//   calls always find a free worker.
+// - JSON nested too deeply is refused before it is parsed.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <string_view>
 
 #include "base/result.h"
-
-namespace httplib {
-class Server;
-}
+#include "shells/http_request.h"
 
 namespace stickwise {
 
 class CommandTable;
 
-// 128 random bits from the operating system, as 32 lowercase hex digits.
-std::string RandomToken();
-
-// Compares without an early exit, so the time taken tells nothing about
-// where two texts differ.
-bool ConstantTimeEquals(std::string_view a, std::string_view b);
+struct ServerLimits {
+  // The whole head of a request must arrive within this time of its first
+  // byte, and its body within `body_time` of the head.
+  std::chrono::milliseconds head_time{10'000};
+  std::chrono::milliseconds body_time{30'000};
+  // A connection with no request under way is closed after this time.
+  std::chrono::milliseconds idle_time{60'000};
+  // An answer the client does not take in this time is dropped with its
+  // connection.
+  std::chrono::milliseconds write_time{30'000};
+  size_t max_head = 16 * 1024;
+  size_t max_body = 16 * 1024 * 1024;
+  // Connections beyond this many are answered 503 and closed.
+  size_t max_connections = 256;
+  size_t workers = 16;
+  // The long-poll command, the argument that bounds its wait in
+  // milliseconds, and how many such calls may wait at once.
+  std::string long_poll = "app.wait";
+  std::string long_poll_timeout = "timeoutMs";
+  size_t max_long_polls = 8;
+};
 
 class BridgeServer {
  public:
   // `table` must outlive the server.
-  BridgeServer(const CommandTable& table, std::string token);
+  BridgeServer(const CommandTable& table, std::string token,
+               ServerLimits limits = {});
   ~BridgeServer();
   BridgeServer(const BridgeServer&) = delete;
   BridgeServer& operator=(const BridgeServer&) = delete;
 
   // Binds 127.0.0.1 on `port` (0: a free port) and answers the port bound.
   Result<int> Bind(int port);
-  // Serves until Stop(). REQUIRES: Bind succeeded.
+  // Serves until Stop(), on the calling thread; calls still running when it
+  // stops are finished first. REQUIRES: Bind succeeded.
   void Run();
-  // Safe from any thread.
+  // Safe from any thread, also before Run().
   void Stop();
 
   int port() const { return port_; }
@@ -49,15 +79,24 @@ class BridgeServer {
   std::string Url() const;
 
  private:
+  class Loop;
+
   const CommandTable& table_;
   std::string token_;
+  ServerLimits limits_;
   int port_ = 0;
-  std::unique_ptr<httplib::Server> server_;
+  int listen_fd_ = -1;
+  // Stop() writes to wake_[1]; the loop watches wake_[0].
+  int wake_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
 };
 
 struct ServeOptions {
   int port = 0;
   bool open_browser = true;
+  // Called once the program has been told to stop, before the server
+  // finishes its running calls: the place to wake long polls.
+  std::function<void()> on_stop;
 };
 
 // Runs browser mode until SIGINT or SIGTERM: binds, prints the URL line to

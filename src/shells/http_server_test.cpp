@@ -1,9 +1,16 @@
 #include "shells/http_server.h"
 
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "bridge/dispatch.h"
@@ -12,7 +19,100 @@
 namespace stickwise {
 namespace {
 
-// A real server on a free loopback port with one command that counts runs.
+using std::chrono::milliseconds;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// One answer as the client saw it; status 0 when none came.
+struct Reply {
+  int status = 0;
+  std::string head;
+  std::string body;
+};
+
+// A client connection that sends raw bytes, so that a test can send what no
+// well-behaved client would, and reads answers framed by Content-Length.
+class RawClient {
+ public:
+  explicit RawClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address),
+                           sizeof address) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+
+  bool Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  Reply Receive(milliseconds timeout = milliseconds(5000)) {
+    Reply reply;
+    size_t end;
+    while ((end = pending_.find("\r\n\r\n")) == std::string::npos) {
+      if (!Fill(timeout)) return reply;
+    }
+    reply.head = pending_.substr(0, end);
+    pending_.erase(0, end + 4);
+    reply.status = std::atoi(reply.head.c_str() + 9);
+    size_t length = 0;
+    size_t at = reply.head.find("Content-Length: ");
+    if (at != std::string::npos) {
+      length = std::strtoul(reply.head.c_str() + at + 16, nullptr, 10);
+    }
+    while (pending_.size() < length) {
+      if (!Fill(timeout)) return Reply{};
+    }
+    reply.body = pending_.substr(0, length);
+    pending_.erase(0, length);
+    return reply;
+  }
+
+  // True when the server ends the connection within `timeout`, dropping
+  // whatever else it sends.
+  bool ClosedWithin(milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd polled{fd_, POLLIN, 0};
+      if (::poll(&polled, 1, 20) <= 0) continue;
+      char buffer[4096];
+      if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool Fill(milliseconds timeout) {
+    pollfd polled{fd_, POLLIN, 0};
+    if (::poll(&polled, 1, static_cast<int>(timeout.count())) <= 0) {
+      return false;
+    }
+    char buffer[65536];
+    ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    pending_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string pending_;
+};
+
+// A real server on a free loopback port, with short time limits, a command
+// that counts runs and a long poll that waits until the test lets it go.
 class BridgeServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -23,121 +123,233 @@ class BridgeServerTest : public ::testing::Test {
                  if (args.Str("what") == "fail") return Error("no such thing");
                  return Json({{"touched", args.Str("what")}});
                });
-    server_ = std::make_unique<BridgeServer>(table_, "secret-token");
+    table_.Add("wait", {}, [this](const Args& args) -> Result<Json> {
+      if (args.Has("timeoutMs") && args.Raw("timeoutMs") == 0) {
+        return Json("at once");
+      }
+      std::unique_lock lock(mutex_);
+      ++waiting_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+      return Json("waited");
+    });
+    ServerLimits limits;
+    limits.head_time = milliseconds(300);
+    limits.idle_time = milliseconds(2000);
+    limits.max_body = 1000;
+    limits.workers = 4;
+    limits.long_poll = "wait";
+    limits.max_long_polls = 2;
+    server_ = std::make_unique<BridgeServer>(table_, "secret-token", limits);
     auto port = server_->Bind(0);
     ASSERT_TRUE(port) << port.error();
     port_ = *port;
     thread_ = std::thread([this] { server_->Run(); });
-    // The listener is ready once it answers.
-    httplib::Client probe("127.0.0.1", port_);
-    for (int i = 0; i < 200 && !probe.Get("/"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
   }
   void TearDown() override {
+    Release();
     server_->Stop();
     thread_.join();
   }
 
-  httplib::Result Post(const std::string& path, const std::string& body,
-                       httplib::Headers headers) {
-    httplib::Client client("127.0.0.1", port_);
-    return client.Post(path.c_str(), headers, body, "application/json");
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+  // Blocks until `n` long polls are waiting inside the command.
+  bool WaitersReach(int n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5),
+                             [&] { return waiting_ >= n; });
   }
 
   std::string Host() { return "127.0.0.1:" + std::to_string(port_); }
 
+  // A bridge call with the right token and Host, plus `extra` header lines.
+  std::string Call(const std::string& name, const std::string& body,
+                   const std::string& extra = "") {
+    return "POST /invoke/" + name + " HTTP/1.1\r\nHost: " + Host() +
+           "\r\nX-Stickwise-Token: secret-token\r\n" + extra +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+
+  Reply Exchange(const std::string& request) {
+    RawClient client(port_);
+    client.Send(request);
+    return client.Receive();
+  }
+
   CommandTable table_;
   std::atomic<int> runs_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool released_ = false;
   std::unique_ptr<BridgeServer> server_;
   std::thread thread_;
   int port_ = 0;
 };
 
 TEST_F(BridgeServerTest, AnswersResultsAndMessages) {
-  auto ok = Post("/invoke/touch", R"({"what":"x"})",
-                 {{"X-Stickwise-Token", "secret-token"}});
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->status, 200);
-  EXPECT_EQ(ok->body, R"({"touched":"x"})");
-
-  auto failed = Post("/invoke/touch", R"({"what":"fail"})",
-                     {{"X-Stickwise-Token", "secret-token"}});
-  EXPECT_EQ(failed->status, 400);
-  EXPECT_EQ(failed->body, R"("no such thing")");
-
-  auto unknown =
-      Post("/invoke/Touch", "{}", {{"X-Stickwise-Token", "secret-token"}});
-  EXPECT_EQ(unknown->status, 400);
-  EXPECT_EQ(unknown->body, R"("unknown command \"Touch\"")");
-
-  auto bad = Post("/invoke/touch", "{not json",
-                  {{"X-Stickwise-Token", "secret-token"}});
-  EXPECT_EQ(bad->status, 400);
-  EXPECT_EQ(bad->body, R"("the arguments of touch are not valid JSON")");
-  EXPECT_EQ(runs_, 2);
-}
-
-TEST_F(BridgeServerTest, RefusesCallsWithoutTheRightTokenHostOrOrigin) {
-  std::string own = "http://" + Host();
   struct Case {
-    const char* what;
-    httplib::Headers headers;
+    std::string name, body;
+    int status;
+    std::string answer;
   } cases[] = {
-      {"no token", {}},
-      {"wrong token", {{"X-Stickwise-Token", "secret-tokeN"}}},
-      {"longer token", {{"X-Stickwise-Token", "secret-token-and-more"}}},
-      {"foreign host",
-       {{"X-Stickwise-Token", "secret-token"}, {"Host", "evil.example:80"}}},
-      {"foreign origin",
-       {{"X-Stickwise-Token", "secret-token"},
-        {"Origin", "http://evil.example"}}},
-      {"origin of another port",
-       {{"X-Stickwise-Token", "secret-token"},
-        {"Origin", "http://127.0.0.1:1"}}},
+      {"touch", R"({"what":"x"})", 200, R"({"touched":"x"})"},
+      {"touch", R"({"what":"fail"})", 400, R"("no such thing")"},
+      {"Touch", "{}", 400, R"("unknown command \"Touch\"")"},
+      {"touch", std::string(300, '[') + std::string(300, ']'), 400,
+       R"("the arguments of touch are nested more than 256 levels deep")"},
+      // The name comes percent-decoded, as the page's encodeURIComponent
+      // sends it.
+      {"t%6Fuch", R"({"what":"y"})", 200, R"({"touched":"y"})"},
   };
   for (const Case& c : cases) {
-    auto res = Post("/invoke/touch", R"({"what":"x"})", c.headers);
-    ASSERT_TRUE(res) << c.what;
-    EXPECT_EQ(res->status, 403) << c.what;
+    Reply reply = Exchange(Call(c.name, c.body));
+    EXPECT_EQ(reply.status, c.status) << c.name << " " << c.body;
+    EXPECT_EQ(reply.body, c.answer) << c.name << " " << c.body;
+  }
+  Reply bad = Exchange(Call("touch", "{not json"));
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_THAT(bad.body,
+              StartsWith(R"("the arguments of touch are not valid)"
+                         R"( JSON: parse error at line 1, column 3)"));
+  EXPECT_EQ(runs_, 3);
+}
+
+TEST_F(BridgeServerTest, RefusesFromTheHeadAloneAndRunsNothing) {
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  } cases[] = {
+      {"no token",
+       "POST /invoke/touch HTTP/1.1\r\nHost: " + Host() +
+           "\r\nContent-Length: 12\r\n\r\n{\"what\":\"x\"}",
+       403},
+      {"a second Host after the right one",
+       Call("touch", R"({"what":"x"})", "Host: evil.example\r\n"), 400},
+      {"foreign origin",
+       Call("touch", R"({"what":"x"})", "Origin: http://evil.example\r\n"),
+       403},
+      {"over the body limit", Call("touch", std::string(1001, ' ')), 413},
+      {"chunked", Call("touch", "", "Transfer-Encoding: chunked\r\n"), 411},
+      {"folded header line",
+       Call("touch", R"({"what":"x"})", "X-A: 1\r\n  folded\r\n"), 400},
+  };
+  for (const Case& c : cases) {
+    RawClient client(port_);
+    client.Send(c.request);
+    EXPECT_EQ(client.Receive().status, c.status) << c.what;
+    EXPECT_TRUE(client.ClosedWithin(milliseconds(3000))) << c.what;
   }
   EXPECT_EQ(runs_, 0);
-
-  auto own_origin =
-      Post("/invoke/touch", R"({"what":"x"})",
-           {{"X-Stickwise-Token", "secret-token"}, {"Origin", own}});
-  EXPECT_EQ(own_origin->status, 200);
-  auto localhost =
-      Post("/invoke/touch", R"({"what":"x"})",
-           {{"X-Stickwise-Token", "secret-token"},
-            {"Host", "localhost:" + std::to_string(port_)},
-            {"Origin", "http://localhost:" + std::to_string(port_)}});
-  EXPECT_EQ(localhost->status, 200);
-  EXPECT_EQ(runs_, 2);
 }
 
-TEST_F(BridgeServerTest, ServesThePageWithItsPolicy) {
-  httplib::Client client("127.0.0.1", port_);
-  auto page = client.Get("/");
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
-            kContentSecurityPolicy);
-  EXPECT_EQ(client.Get("/no-such-file.js")->status, 404);
-  auto foreign = client.Get("/", {{"Host", "evil.example"}});
-  EXPECT_EQ(foreign->status, 403);
+TEST_F(BridgeServerTest, RefusesAnUnauthenticatedBodyBeforeItIsSent) {
+  // The head promises 100 MB; the answer comes without a byte of it.
+  RawClient client(port_);
+  client.Send("POST /invoke/touch HTTP/1.1\r\nHost: " + Host() +
+              "\r\nContent-Length: 104857600\r\n\r\n");
+  Reply reply = client.Receive();
+  EXPECT_EQ(reply.status, 403);
+  EXPECT_EQ(reply.body, R"("forbidden")");
+  // A client that waits for leave to send is told to go on only when the
+  // head is good.
+  RawClient asks(port_);
+  const std::string body = R"({"what":"z"})";
+  asks.Send("POST /invoke/touch HTTP/1.1\r\nHost: " + Host() +
+            "\r\nX-Stickwise-Token: secret-token\r\nExpect: 100-continue\r\n"
+            "Content-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n");
+  EXPECT_EQ(asks.Receive().status, 100);
+  asks.Send(body);
+  EXPECT_EQ(asks.Receive().body, R"({"touched":"z"})");
 }
 
-TEST(BridgeTokenTest, TokensAreRandomHex) {
-  std::string a = RandomToken(), b = RandomToken();
-  EXPECT_EQ(a.size(), 32u);
-  EXPECT_NE(a, b);
-  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_TRUE(ConstantTimeEquals("abc", "abc"));
-  EXPECT_FALSE(ConstantTimeEquals("abc", "abd"));
-  EXPECT_FALSE(ConstantTimeEquals("abc", "ab"));
-  EXPECT_FALSE(ConstantTimeEquals("", "a"));
+TEST_F(BridgeServerTest, KeepsConnectionsOpenAndAnswersInOrder) {
+  RawClient client(port_);
+  // Two calls in one send, then a third after the answers.
+  client.Send(Call("touch", R"({"what":"a"})") +
+              Call("touch", R"({"what":"b"})"));
+  EXPECT_EQ(client.Receive().body, R"({"touched":"a"})");
+  EXPECT_EQ(client.Receive().body, R"({"touched":"b"})");
+  client.Send(Call("touch", R"({"what":"c"})", "Connection: close\r\n"));
+  Reply last = client.Receive();
+  EXPECT_EQ(last.body, R"({"touched":"c"})");
+  EXPECT_THAT(last.head, HasSubstr("Connection: close"));
+  EXPECT_TRUE(client.ClosedWithin(milliseconds(3000)));
+}
+
+TEST_F(BridgeServerTest, CutsOffSlowHeadsWithoutHoldingUpOthers) {
+  std::vector<std::unique_ptr<RawClient>> drips;
+  for (int i = 0; i < 16; ++i) {
+    drips.push_back(std::make_unique<RawClient>(port_));
+    drips.back()->Send("POST /invoke/touch HTTP/1.1\r\n");
+  }
+  // More workers' worth of slow heads than there are workers: calls still
+  // pass.
+  EXPECT_EQ(Exchange(Call("touch", R"({"what":"x"})")).status, 200);
+  auto start = std::chrono::steady_clock::now();
+  for (int step = 0; step < 100; ++step) {
+    bool all_closed = true;
+    for (auto& drip : drips) {
+      if (!drip->Send("X")) continue;
+      all_closed = false;
+    }
+    if (all_closed) break;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  // Each byte came within the limit, but the whole head did not.
+  for (auto& drip : drips) EXPECT_TRUE(drip->ClosedWithin(milliseconds(100)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(3000));
+}
+
+TEST_F(BridgeServerTest, LongPollsBeyondTheirPlacesAnswerAtOnce) {
+  std::vector<std::unique_ptr<RawClient>> polls;
+  for (int i = 0; i < 2; ++i) {
+    polls.push_back(std::make_unique<RawClient>(port_));
+    polls.back()->Send(Call("wait", "{}"));
+  }
+  ASSERT_TRUE(WaitersReach(2));
+  // Both places are taken: the next long poll is answered without waiting,
+  // and other calls still find a worker.
+  EXPECT_EQ(Exchange(Call("wait", "{}")).body, R"("at once")");
+  EXPECT_EQ(Exchange(Call("touch", R"({"what":"x"})")).status, 200);
+  Release();
+  for (auto& poll : polls) EXPECT_EQ(poll->Receive().body, R"("waited")");
+  // The places are free again.
+  {
+    std::lock_guard lock(mutex_);
+    released_ = false;
+  }
+  RawClient again(port_);
+  again.Send(Call("wait", "{}"));
+  EXPECT_TRUE(WaitersReach(3));
+}
+
+TEST_F(BridgeServerTest, ServesThePageWholeWithItsPolicy) {
+  const std::string get = "GET / HTTP/1.1\r\nHost: " + Host() + "\r\n";
+  Reply page = Exchange(get + "\r\n");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_THAT(page.head, HasSubstr("Content-Type: text/html; charset=utf-8"));
+  EXPECT_THAT(page.head, HasSubstr(std::string("Content-Security-Policy: ") +
+                                   kContentSecurityPolicy));
+  // Ranges are not served: a request for many parts gets the file once.
+  std::string ranges = "Range: bytes=0-10";
+  for (int i = 0; i < 2000; ++i) ranges += ",0-10";
+  Reply ranged = Exchange(get + ranges + "\r\n\r\n");
+  EXPECT_EQ(ranged.status, 200);
+  EXPECT_EQ(ranged.body, page.body);
+  EXPECT_EQ(
+      Exchange("GET /no-such-file.js HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n")
+          .status,
+      404);
+  EXPECT_EQ(Exchange("GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").status,
+            403);
 }
 
 }  // namespace

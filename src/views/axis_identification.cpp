@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "base/json_parse.h"
 #include "base/settings_store.h"
 #include "controllers/input_monitor.h"
 
@@ -41,9 +42,9 @@ std::string Counted(size_t n, const char* one, const char* many) {
 Json LoadAxisMap(SettingsStore& store) {
   std::optional<std::string> text = store.Get(kAxisMapKey);
   if (!text) return Json::object();
-  Json map = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (map.is_discarded() || !map.is_object()) return Json::object();
-  return map;
+  Result<Json> map = ParseJson(*text);
+  if (!map || !map->is_object()) return Json::object();
+  return std::move(map).value();
 }
 
 bool SaveAxisMapEntry(SettingsStore& store, std::string_view layout_id,

@@ -1,0 +1,4 @@
+Keyboard.diff.lua
+local diff = {
+}
+return diff

@@ -1,0 +1,45 @@
+Saitek Pro Flight X-56 Rhino Stick {A1B2C3D0-1A2B-11EE-8001-444553540000}.diff.lua
+local diff = {
+	["axisDiffs"] = {
+		["a2001cdnil"] = {
+			["added"] = {
+				[1] = {
+					["filter"] = {
+						["curvature"] = {
+							[1] = 0.1,
+						},
+						["deadzone"] = 0.05,
+						["invert"] = true,
+						["saturationX"] = 1,
+						["saturationY"] = 1,
+						["slider"] = false,
+					},
+					["key"] = "JOY_Y",
+				},
+			},
+			["name"] = "Pitch",
+		},
+	},
+	["keyDiffs"] = {
+		["d68pnilunilcdnilvdnilvpnilvunil"] = {
+			["added"] = {
+				[1] = {
+					["key"] = "JOY_BTN5",
+					["reformers"] = {
+						[1] = "JOY_BTN3",
+					},
+				},
+			},
+			["name"] = "Landing Gear Up/Down",
+		},
+		["d3001pnilu3001cd17vd1vpnilvu0"] = {
+			["removed"] = {
+				[1] = {
+					["key"] = "JOY_BTN_POV1_U",
+				},
+			},
+			["name"] = "Master Arm - \"ARM\"",
+		},
+	},
+}
+return diff
