@@ -45,6 +45,11 @@ class App;
 class LiveControllers;
 class SimulatedX56;
 
+// The declared shapes of the detect and axis identification dialogs' states,
+// which app.state also carries under "dialogs".
+Schema DetectStateSchema();
+Schema IdentifyStateSchema();
+
 // `live` must outlive the table.
 void RegisterMonitorCommands(CommandTable& table, LiveControllers& live);
 

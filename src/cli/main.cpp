@@ -203,9 +203,10 @@ int Fail(const std::string& message) {
 // Every command of every run, the demo's included, with its arguments and
 // answer: the source of the page's typed bridge.
 int PrintManifest() {
+  SystemClock clock;
   MemorySettingsStore settings;
-  App app(settings);
   ControllerAccess controllers(/*demo_controller=*/true);
+  App app(settings, clock);
   CommandTable table;
   Platform platform = SystemPlatform();
   SavedGamesLocator saved_games(platform, std::nullopt);

@@ -5,6 +5,7 @@
 export interface AppState {
   version: number;
   window: WindowState;
+  dialogs: { detect: DetectState | null; identify: IdentifyState | null };
 }
 export interface AppVersion {
   version: number;
@@ -57,6 +58,7 @@ export interface CommandList {
   heading: string;
   summary: string;
   groups: Array<{ category: string; commands: ListedCommand[] }>;
+  diagnostics: string[];
 }
 export interface Confirmation {
   kind: 'savedIntoDcs' | 'profileSaved';
