@@ -17,16 +17,14 @@ Result<PickerId> PickerOf(const std::string& name) {
   return Error("No folder picker " + name + " in this window");
 }
 
-// Adds a window intent that answers the new app.state.
+// Adds a window intent that answers the slices it changed.
 void AddIntent(CommandTable& table, App& app, std::string name,
                std::vector<ArgSpec> args,
                std::function<Status(WindowModel&, const Args&)> intent) {
   table.Add(std::move(name), std::move(args),
             [&app, intent](const Args& args) -> Result<Json> {
-              Status status = app.ChangeWindow(
+              return app.WindowIntent(
                   [&](WindowModel& window) { return intent(window, args); });
-              if (!status) return Error(status.error());
-              return app.State();
             });
 }
 
@@ -98,19 +96,38 @@ void RegisterAppCommands(CommandTable& table, App& app) {
   RegisterWindowCommands(table, app);
   table.Add("app.state", {},
             [&app](const Args&) -> Result<Json> { return app.State(); });
-  table.Add("app.wait", {{"sinceVersion", ArgType::kInteger}},
-            [&app](const Args& args) -> Result<Json> {
-              long long since = std::max(0LL, args.Int("sinceVersion"));
-              std::chrono::milliseconds timeout(5000);
-              if (args.Has("timeoutMs") && args.Raw("timeoutMs").is_number()) {
-                timeout = std::chrono::milliseconds(std::clamp(
-                    args.Raw("timeoutMs").get<long long>(), 0LL, 25000LL));
-              }
-              Json answer = Json::object();
-              answer["version"] =
-                  app.WaitForChange(static_cast<uint64_t>(since), timeout);
-              return answer;
-            });
+  // With {since: {slice: version}}: the slices that passed those versions,
+  // as app.state gives them. With {sinceVersion}: only the new version.
+  table.Add("app.wait", {}, [&app](const Args& args) -> Result<Json> {
+    std::chrono::milliseconds timeout(5000);
+    if (args.Has("timeoutMs") && args.Raw("timeoutMs").is_number()) {
+      timeout = std::chrono::milliseconds(
+          std::clamp(args.Raw("timeoutMs").get<long long>(), 0LL, 25000LL));
+    }
+    if (args.Has("since")) {
+      const Json& since = args.Raw("since");
+      if (!since.is_object()) {
+        return Error("app.wait: since must be an object of slice versions");
+      }
+      App::SliceVersions versions;
+      for (const auto& [name, version] : since.items()) {
+        if (!version.is_number_integer()) {
+          return Error("app.wait: since." + name + " must be an integer");
+        }
+        versions[name] = version.get<uint64_t>();
+      }
+      return app.WaitForSlices(versions, timeout);
+    }
+    if (!args.Has("sinceVersion") ||
+        !args.Raw("sinceVersion").is_number_integer()) {
+      return Error("app.wait needs since or an integer sinceVersion");
+    }
+    long long since = std::max(0LL, args.Raw("sinceVersion").get<long long>());
+    Json answer = Json::object();
+    answer["version"] =
+        app.WaitForChange(static_cast<uint64_t>(since), timeout);
+    return answer;
+  });
 }
 
 }  // namespace stickwise

@@ -75,12 +75,13 @@ TEST(AppWindowTest, DemoInstallationThroughTheBridge) {
   EXPECT_EQ((*opened)["window"]["pickers"]["start"]["scanning"], true);
   app.WaitForBackground();
 
-  Json window = (*table.Invoke("app.state", {}))["window"];
+  Json state = *table.Invoke("app.state", {});
+  Json window = state["window"];
   ASSERT_EQ(window["screen"], "main") << window["startError"];
   EXPECT_EQ(window["aircraft"].size(), 8u);
   EXPECT_EQ(window["typeOptions"][3]["label"], "Helicopters (2)");
-  ASSERT_FALSE(window["commandList"].is_null()) << window["loadError"];
-  EXPECT_FALSE(window["commandList"]["groups"].empty());
+  ASSERT_FALSE(state["seat"].is_null()) << window["loadError"];
+  EXPECT_FALSE(state["seat"]["commands"].empty());
 
   Result<Json> chosen =
       table.Invoke("window.select_aircraft", {{"moduleId", "F-4E"}});
@@ -88,8 +89,8 @@ TEST(AppWindowTest, DemoInstallationThroughTheBridge) {
   EXPECT_EQ((*chosen)["window"]["loading"], true);
   EXPECT_EQ((*chosen)["window"]["showSeat"], true);
   app.WaitForBackground();
-  window = (*table.Invoke("app.state", {}))["window"];
-  EXPECT_EQ(window["commandList"]["heading"], "F-4E Phantom II \u2014 Pilot");
+  EXPECT_EQ((*table.Invoke("app.state", {}))["seat"]["heading"],
+            "F-4E Phantom II \u2014 Pilot");
 
   Result<Json> refused = table.Invoke("window.set_tab", {{"tab", "map"}});
   EXPECT_FALSE(refused);

@@ -47,9 +47,9 @@ std::optional<std::string_view> ViewOf(const std::optional<std::string>& s) {
   return s ? std::optional<std::string_view>(*s) : std::nullopt;
 }
 
-// The dialogs and the download through the shell.* commands of the table,
-// the write through write_file's own function.
-SaveServices ServicesOf(const CommandTable& table) {
+}  // namespace
+
+SaveServices SaveServicesOf(const CommandTable& table) {
   SaveServices services;
   auto dialog_answer =
       [](Result<Json> answer) -> Result<std::optional<std::string>> {
@@ -92,6 +92,12 @@ SaveServices ServicesOf(const CommandTable& table) {
     return answer->get<std::string>();
   };
   return services;
+}
+
+namespace {
+
+SaveServices ServicesOf(const CommandTable& table) {
+  return SaveServicesOf(table);
 }
 
 // The arguments naming one module, seat and device.

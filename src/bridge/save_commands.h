@@ -27,11 +27,18 @@
 #include <optional>
 #include <string>
 
+#include "data/profile_saving.h"
+
 namespace stickwise {
 
 class CommandTable;
 class SettingsStore;
 class SavedGamesLocator;
+
+// The dialogs and the download through the shell.* commands of `table`
+// (which must outlive the services), the write through write_file's own
+// function.
+SaveServices SaveServicesOf(const CommandTable& table);
 
 // `settings`, `saved_games` and `table` must outlive the table's use.
 // `startup_warning` is answered once by settings.take_warning.

@@ -1,7 +1,13 @@
-// The application core: owns the view models and the state version that
-// every change increments. The page learns of changes the native side makes
-// on its own (background results) by long-polling
-// `app.wait {sinceVersion}`, the same in both shells.
+// The application core: owns the view models and the state the page renders,
+// in named slices, each with the version of the change that last altered it:
+//   window  the window and start screen (small)
+//   seat    the loaded seat's command list (large; changes only by a load)
+//   assign  the assign view
+//   device  the assign view's current device: its layout and diagram
+// Every change increments one version; after it, each slice whose content
+// differs from what was published takes that version. So an intent answers
+// only the slices it changed, and the page's long poll `app.wait {since}`
+// wakes with only the slices that passed the versions the page holds.
 //
 // Thread safety: every public method may be called from any thread. Changes
 // run one at a time under the App's lock; waiters are woken on each change.
@@ -12,12 +18,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "base/json.h"
+#include "views/assign.h"
 #include "views/window.h"
 
 namespace stickwise {
@@ -32,6 +40,9 @@ class App {
   explicit App(SettingsStore& settings);
   // For tests: the window's slow work through `services`.
   App(SettingsStore& settings, WindowServices services);
+  // For tests: also the work store's timers on `clock`, which must outlive
+  // the App.
+  App(SettingsStore& settings, WindowServices services, TimerClock& clock);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -43,12 +54,36 @@ class App {
   uint64_t WaitForChange(uint64_t since_version,
                          std::chrono::milliseconds timeout) const;
 
-  // The state the page renders: {"version", "window"}.
+  // Slice versions by name; a slice the page lacks counts as version 0.
+  using SliceVersions = std::map<std::string, uint64_t, std::less<>>;
+
+  // Every slice: {"version", "versions": {slice: version}, <slice>: data…}.
   Json State() const;
+
+  // The slices that passed `since`, in the form of State (only those
+  // slices' data; "version" and "versions" always).
+  Json SlicesSince(const SliceVersions& since) const;
+
+  // Answers SlicesSince(since) as soon as a slice passes `since`, or after
+  // `timeout` with no such change (then with no slice data).
+  Json WaitForSlices(const SliceVersions& since,
+                     std::chrono::milliseconds timeout) const;
 
   // Runs `intent` on the window's view model as one change and answers its
   // outcome; waiters see the new version.
   Status ChangeWindow(const std::function<Status(WindowModel&)>& intent);
+
+  // Runs `intent` on the window's or the assign view's model as one change;
+  // answers the slices it changed, or the intent's failure.
+  Result<Json> WindowIntent(const std::function<Status(WindowModel&)>& intent);
+  Result<Json> AssignIntent(const std::function<Status(AssignView&)>& intent);
+
+  // Reads `read` of the assign view under the lock.
+  template <class F>
+  auto ReadAssign(F&& read) const {
+    std::lock_guard lock(mutex_);
+    return read(assign_);
+  }
 
   // Reads `read` of the window's view model under the lock.
   template <class F>
@@ -82,6 +117,7 @@ class App {
       std::lock_guard lock(mutex_);
       change();
       ++version_;
+      SyncLocked();
     }
     changed_.notify_all();
   }
@@ -106,14 +142,34 @@ class App {
     std::list<Worker> workers_;
   };
 
+  struct Slice {
+    uint64_t version = 0;
+    Json data;
+    std::string dump;  // to tell a changed slice from an unchanged one
+  };
+
+  // Follows the window's loaded seat with the assign view and republishes
+  // the slices that changed. REQUIRES: mutex_ held.
+  void SyncLocked();
+  void PublishLocked(const char* name, Json data, bool compare);
+  Json SlicesSinceLocked(const SliceVersions& since) const;
+  bool PassedLocked(const SliceVersions& since) const;
+  AssignServices AssignServicesOf();
+
   SettingsStore& settings_;
+  std::unique_ptr<TimerClock> own_clock_;
+  TimerClock& clock_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   uint64_t version_ = 1;
   bool closed_ = false;
   SavedGamesLocator* locator_ = nullptr;  // guarded by mutex_
   Runner runner_{*this};
-  WindowModel window_;  // guarded by mutex_
+  WindowModel window_;                                // guarded by mutex_
+  AssignView assign_;                                 // guarded by mutex_
+  std::map<std::string, Slice, std::less<>> slices_;  // guarded by mutex_
+  std::string seat_fingerprint_;                      // guarded by mutex_
+  std::string device_published_;                      // guarded by mutex_
 };
 
 }  // namespace stickwise

@@ -19,7 +19,7 @@ export function App() {
   }, [window?.authoring]);
   if (!window) return null;
   return window.screen === 'main' ? (
-    <MainWindow window={window} notice={notice} />
+    <MainWindow state={state!} window={window} notice={notice} />
   ) : (
     <StartScreen window={window} notice={notice} />
   );

@@ -1,40 +1,38 @@
 import { expect, it } from 'vitest';
-import { AppStateStore, type AppState } from './app-state';
+import { AppStateStore } from './app-state';
 
-const idle = (version: number): AppState => ({ version });
-
-it('follows the program: fetches the state, waits, and fetches again only on a change', async () => {
+it('keeps each slice at its newest version and waits for the versions it holds', async () => {
   const calls: string[] = [];
-  let version = 1;
-  const waits: Array<() => void> = [];
+  const waits: Array<(answer: object) => void> = [];
   const store = new AppStateStore(async (name, args) => {
     calls.push(args ? `${name} ${JSON.stringify(args)}` : name);
-    if (name === 'app.state') return idle(version);
-    // app.wait: answer when the test says the program changed, or timed out.
-    await new Promise<void>((resume) => waits.push(resume));
-    return { version };
+    if (name === 'app.state') {
+      return { version: 3, versions: { window: 3, seat: 2 }, window: { tab: 'assign' }, seat: { n: 1 } };
+    }
+    return new Promise((resume) => waits.push(resume));
   });
-  const seen: number[] = [];
-  store.subscribe((state) => seen.push(state.version));
-
+  const seen: string[] = [];
+  store.subscribe((state) => seen.push(JSON.stringify(state.window)));
   const settle = () => new Promise((resume) => setTimeout(resume, 0));
   await settle();
-  waits.shift()!(); // a wait that timed out with no change
+
+  // A wait that timed out carries no slice: nothing is redrawn.
+  waits.shift()!({ version: 3, versions: { window: 3, seat: 2 } });
   await settle();
-  version = 2;
-  waits.shift()!();
+  // A change of the window slice only: the seat slice stays as held.
+  waits.shift()!({ version: 5, versions: { window: 5, seat: 2 }, window: { tab: 'manual' } });
   await settle();
 
   expect(calls).toEqual([
     'app.state',
-    'app.wait {"sinceVersion":1}',
-    'app.wait {"sinceVersion":1}',
-    'app.state',
-    'app.wait {"sinceVersion":2}',
+    'app.wait {"since":{"window":3,"seat":2}}',
+    'app.wait {"since":{"window":3,"seat":2}}',
+    'app.wait {"since":{"window":5,"seat":2}}',
   ]);
-  expect(seen).toEqual([1, 2]);
+  expect(seen).toEqual(['{"tab":"assign"}', '{"tab":"manual"}']);
+  expect(store.current()?.seat).toEqual({ n: 1 });
 
-  // An intent's answer that is older than what is shown is dropped.
-  store.accept(idle(1));
-  expect(store.current()).toEqual(idle(2));
+  // An intent's answer older than the slice held is dropped.
+  store.accept({ version: 4, versions: { window: 4 }, window: { tab: 'assign' } } as never);
+  expect(store.current()?.window).toEqual({ tab: 'manual' });
 });

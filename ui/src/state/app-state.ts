@@ -1,9 +1,10 @@
-// The program's application state as the page sees it, kept current by
-// long-polling `app.wait`: the program bumps a version on every change it
-// makes, and the page fetches `app.state` again whenever the version moves.
+// The program's application state as the page sees it: named slices, each
+// with the version of the change that last altered it. Intents answer the
+// slices they changed; the long poll `app.wait {since}` answers the slices
+// that passed the versions held here. The page keeps the latest of each.
 import { useEffect, useState } from 'preact/hooks';
 import { invoke } from '../bridge';
-
+import type { AssignState, DeviceState } from './assign-state';
 export interface InstallOffer {
   path: string;
   saved_games: string | null;
@@ -37,10 +38,13 @@ export interface ListedCommand {
   isAxis: boolean;
 }
 
-export interface CommandList {
+// The loaded seat's command list; it travels once per load.
+export interface SeatState {
+  aircraftId: string;
+  seat: string;
   heading: string;
   summary: string;
-  groups: Array<{ category: string; commands: ListedCommand[] }>;
+  commands: ListedCommand[];
 }
 
 // The window's view model, as the program computes it.
@@ -63,14 +67,23 @@ export interface WindowState {
   moduleShopUrl: string;
   loading: boolean;
   loadError: string | null;
-  commandList: CommandList | null;
+  seatLoaded: boolean;
   release: { version: string; date: string };
 }
 
 export interface AppState {
   version: number;
+  versions: Record<string, number>;
   window?: WindowState;
+  seat?: SeatState | null;
+  assign?: AssignState;
+  device?: DeviceState;
 }
+
+// An answer: the versions of every slice, and the data of those that changed.
+type Answer = Partial<AppState> & { version: number; versions: Record<string, number> };
+
+const SLICES = ['window', 'seat', 'assign', 'device'] as const;
 
 type Listener = (state: AppState) => void;
 
@@ -87,11 +100,24 @@ export class AppStateStore {
     return this.state;
   }
 
-  // Takes a state answered by an intent; an answer older than the state
-  // already shown is dropped.
-  accept(next: AppState): void {
-    if (this.state && next.version < this.state.version) return;
+  // Takes an answer: each slice it carries replaces the one held unless the
+  // one held is newer. Listeners hear of it only when a slice was taken.
+  accept(answer: Answer): void {
+    const next: AppState = this.state
+      ? { ...this.state, versions: { ...this.state.versions } }
+      : { version: 0, versions: {} };
+    let taken = false;
+    for (const name of SLICES) {
+      if (!(name in answer)) continue;
+      const version = answer.versions?.[name] ?? answer.version;
+      if ((next.versions[name] ?? -1) > version) continue;
+      (next as unknown as Record<string, unknown>)[name] = answer[name];
+      next.versions[name] = version;
+      taken = true;
+    }
+    next.version = Math.max(next.version, answer.version);
     this.state = next;
+    if (!taken) return;
     for (const listener of this.listeners) listener(next);
   }
 
@@ -112,12 +138,9 @@ export class AppStateStore {
   private async follow(): Promise<void> {
     for (;;) {
       try {
-        if (!this.state) this.accept((await this.call('app.state')) as AppState);
-        const seen = this.state!.version;
-        const { version } = (await this.call('app.wait', { sinceVersion: seen })) as {
-          version: number;
-        };
-        if (version !== seen) this.accept((await this.call('app.state')) as AppState);
+        if (!this.state) this.accept((await this.call('app.state')) as Answer);
+        const since = this.state!.versions;
+        this.accept((await this.call('app.wait', { since })) as Answer);
       } catch {
         // The program may be busy or restarting; try again shortly.
         await new Promise((resume) => setTimeout(resume, RETRY_MS));
@@ -128,11 +151,11 @@ export class AppStateStore {
 
 export const appState = new AppStateStore(invoke);
 
-// Sends a window intent; its answer is the new state. Resolves to the
-// failure's message, or null on success.
+// Sends an intent; its answer carries the slices it changed. Resolves to
+// the failure's message, or null on success.
 export async function act(name: string, args: object = {}): Promise<string | null> {
   try {
-    appState.accept((await invoke(name, args)) as AppState);
+    appState.accept((await invoke(name, args)) as Answer);
     return null;
   } catch (failure) {
     return failure instanceof Error ? failure.message : String(failure);
