@@ -171,7 +171,6 @@ void AssignView::Reset() {
   carry_ = false;
   confirmation_.reset();
   unsupported_.reset();
-  pictures_.reset();
   plan_.reset();
 }
 
@@ -261,7 +260,6 @@ void AssignView::SelectDevice(const std::string& device_id) {
   status_message_.reset();
   dragged_.reset();
   if (!changed || !seat_) return;
-  pictures_.reset();
   if (carry_) {
     carry_ = false;
     work_store_.SwitchDevice(Record(), device_->id, /*consumed=*/true);
@@ -425,7 +423,7 @@ void AssignView::PicturesLoaded(const std::string& device_id,
       }
     }
   }
-  pictures_ = std::move(loaded);
+  pictures_[device_id] = std::move(loaded);
 }
 
 void AssignView::PickDetected(const DetectedDevice& device) {
@@ -546,14 +544,16 @@ Json AssignView::ToJson() const {
   // Numbering: the controls, in layout order, with a dot on a loaded view.
   Json numbers = Json::object();
   size_t numbered = 0;
-  if (pictures_) {
+  auto pictures = pictures_.find(layout.id);
+  if (pictures != pictures_.end()) {
+    const std::vector<std::string>& loaded = pictures->second;
     const DeviceDiagram* diagram = DiagramById(layout.id);
     for (const DeviceControl& control : layout.controls) {
       bool placed = false;
       for (const DiagramView& view :
            diagram ? diagram->views : std::vector<DiagramView>{}) {
-        if (std::find(pictures_->begin(), pictures_->end(), view.label) !=
-                pictures_->end() &&
+        if (std::find(loaded.begin(), loaded.end(), view.label) !=
+                loaded.end() &&
             view.hotspots.count(control.id) > 0) {
           placed = true;
         }
@@ -561,7 +561,8 @@ Json AssignView::ToJson() const {
       if (placed) numbers[control.id] = ++numbered;
     }
   }
-  json["pictures"] = pictures_ ? Json(*pictures_) : Json(nullptr);
+  json["pictures"] =
+      pictures != pictures_.end() ? Json(pictures->second) : Json(nullptr);
   json["numbers"] = std::move(numbers);
   json["legendHeading"] = numbered > 0
                               ? Json(CountOf(numbered, "control", "controls"))

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -199,7 +200,9 @@ class AssignView {
   bool carry_ = false;
   std::optional<Json> confirmation_;
   std::optional<DetectedDevice> unsupported_;
-  std::optional<std::vector<std::string>> pictures_;  // labels that loaded
+  // The labels of the pictures that loaded, by device id; kept for the
+  // life of the view model, since the pictures do not change during a run.
+  std::map<std::string, std::vector<std::string>, std::less<>> pictures_;
   std::optional<SavePlan> plan_;
   bool has_stored_folder_ = false;
 };

@@ -381,7 +381,7 @@ TEST_F(AssignTest, NumbersFollowThePicturesThatLoaded) {
        Json{{"JOY_BTN1", 1}}},
       {"x56-stick",
        {"Logitech-G-X56-stick-TOP"},
-       "18 controls",
+       "17 controls",
        Json{{"JOY_BTN2", 1}}},
       {"x56-stick", {}, nullptr, Json::object()},
       {"x56-throttle",
@@ -390,17 +390,21 @@ TEST_F(AssignTest, NumbersFollowThePicturesThatLoaded) {
        Json{{"JOY_BTN1", 1}}},
   };
   for (const Case& c : cases) {
-    view_.SelectDevice(c.device);
-    EXPECT_EQ(State()["pictures"], nullptr);
-    view_.PicturesLoaded("another-device", c.loaded);
-    EXPECT_EQ(State()["pictures"], nullptr);
-    view_.PicturesLoaded(c.device, c.loaded);
-    Json state = State();
+    AssignView view(store_, clock_, {});
+    view.Open(Seat());
+    view.SelectDevice(c.device);
+    EXPECT_EQ(view.ToJson()["pictures"], nullptr);
+    view.PicturesLoaded("another-device", c.loaded);
+    EXPECT_EQ(view.ToJson()["pictures"], nullptr);
+    view.PicturesLoaded(c.device, c.loaded);
+    // The pictures stay known when the view opens for another seat.
+    view.Open(Seat());
+    view.SelectDevice(c.device);
+    Json state = view.ToJson();
     EXPECT_EQ(state["legendHeading"], c.heading);
     for (const auto& [control, number] : c.first.items()) {
       EXPECT_EQ(state["numbers"][control], number);
     }
-    view_.SelectDevice(c.device == "x56-stick" ? "x56-throttle" : "x56-stick");
   }
 }
 

@@ -73,7 +73,7 @@ async function mouseJourney(ctx, sg, dataDir, target) {
   await selectAircraft(page, 'F-16C');
   await dot(page, 'JOY_BTN1').waitFor();
   const s0 = await state(page);
-  check(s0.assign.legendHeading === '23 controls', `legend ${show(s0.assign.legendHeading)}`);
+  check(s0.assign.legendHeading === '23 controls', `legend ${show(s0.assign.legendHeading)} ${show(s0.assign.pictures)} ${show(s0.assign.numbers)} ${show(s0.versions)}`);
   check((await page.locator('.dot').count()) === 23, 'the stick shows 23 dots');
   check(flat(await page.locator('.legend h3').innerText()) === '23 controls', 'the legend heading');
   for (const name of ['Clear all', 'Print / PDF', 'Export .diff.lua']) {
@@ -241,8 +241,27 @@ async function keyboardJourney(ctx, sg) {
   const dataDir = path.join(ctx.scratch, 'data-keyboard');
   const target = path.join(sg, 'Config', 'Input', 'F-16C', 'joystick', STICK);
   const { page } = await open(ctx, { name: 'keyboard', dataDir, sg, answers: [target] });
+  // Names come from files anyone can edit: stored work naming a command as
+  // markup renders as text.
+  const hostile = '<img src=x onerror="window.__pwned=1">';
+  await invokeOk(page, 'work.save', {
+    moduleId: 'F-16C',
+    seatId: 'F-16C',
+    deviceId: 'x56-stick',
+    record: {
+      entries: [{ key: 'd9999', name: hostile, isAxis: false, added: [{ key: 'JOY_BTN1', reformers: [] }], removed: [], changed: [] }],
+    },
+  });
   await selectAircraft(page, 'F-16C');
   await dot(page, 'JOY_BTN1').waitFor();
+  await page.getByText(/Picked up your unfinished/).waitFor();
+  await legendRow(page, 'JOY_BTN1').getByText(hostile, { exact: true }).waitFor();
+  await dot(page, 'JOY_BTN1').hover();
+  await sleep(100);
+  check((await page.locator('img[src="x"]').count()) === 0, 'a command name became markup');
+  check((await page.evaluate(() => window.__pwned)) === undefined, 'a command name ran a script');
+  await page.getByRole('button', { name: 'Discard it' }).click();
+  await page.getByText(/Picked up your unfinished/).waitFor({ state: 'detached' });
   // Tab until a dot has the focus, then Enter selects it.
   const focusOn = async (test, what, limit = 200) => {
     for (let i = 0; i < limit; i++) {
