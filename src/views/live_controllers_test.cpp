@@ -85,8 +85,7 @@ TEST_F(LiveHighlightTest, AMovingAxisLightsWhileMovingAnd350MsAfter) {
     int64_t advance;
     const char* lit;
   };
-  const Step steps[] = {{120, "JOY_X"}, {160, "JOY_X"}, {69, "JOY_X"},
-                        {1, ""}};
+  const Step steps[] = {{120, "JOY_X"}, {160, "JOY_X"}, {69, "JOY_X"}, {1, ""}};
   for (const Step& step : steps) {
     clock_.Advance(step.advance);
     live_->monitor().Tick();
