@@ -89,6 +89,7 @@ async function mouseJourney(ctx, sg, dataDir, target) {
   await invokeOk(page, 'demo.press', { layoutId: 'x56-throttle', control: 'JOY_BTN12', down: true });
   await page.locator('.device-panel select').selectOption('x56-throttle');
   await dot(page, 'JOY_BTN12').waitFor();
+  await sleep(300); // the watch of the new device begins
   await invokeOk(page, 'demo.press', { layoutId: 'x56-throttle', control: 'JOY_BTN1', down: true });
   await dot(page, 'JOY_BTN1').and(page.locator('.pressed')).waitFor();
   check(!(await dot(page, 'JOY_BTN12').evaluate((e) => e.classList.contains('pressed'))), 'a latched switch is lit');
@@ -99,7 +100,15 @@ async function mouseJourney(ctx, sg, dataDir, target) {
 
   // Drag a command onto a dot.
   await searchFor(page, 'Landing Gear Up/Down');
-  await commandRow(page, 'Landing Gear Up/Down').dragTo(dot(page, 'JOY_BTN1').locator('.dot'));
+  // A drag at a person's pace: the program answers which controls accept
+  // the command while the pointer travels.
+  await commandRow(page, 'Landing Gear Up/Down').hover();
+  await page.mouse.down();
+  const target = await dot(page, 'JOY_BTN1').locator('.dot').boundingBox();
+  await page.mouse.move(target.x + 4, target.y + 4, { steps: 5 });
+  await sleep(150);
+  await page.mouse.move(target.x + 9, target.y + 9, { steps: 3 });
+  await page.mouse.up();
   await page.waitForFunction(() => document.querySelector('.hotspot.bound .dot[data-control="JOY_BTN1"]') !== null);
   // Click a dot, then a command.
   await dot(page, 'JOY_BTN2').locator('.dot').click();
