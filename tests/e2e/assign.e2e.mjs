@@ -104,10 +104,10 @@ async function mouseJourney(ctx, sg, dataDir, target) {
   // the command while the pointer travels.
   await commandRow(page, 'Landing Gear Up/Down').hover();
   await page.mouse.down();
-  const target = await dot(page, 'JOY_BTN1').locator('.dot').boundingBox();
-  await page.mouse.move(target.x + 4, target.y + 4, { steps: 5 });
+  const spot = await dot(page, "JOY_BTN1").locator(".dot").boundingBox();
+  await page.mouse.move(spot.x + 4, spot.y + 4, { steps: 5 });
   await sleep(150);
-  await page.mouse.move(target.x + 9, target.y + 9, { steps: 3 });
+  await page.mouse.move(spot.x + 9, spot.y + 9, { steps: 3 });
   await page.mouse.up();
   await page.waitForFunction(() => document.querySelector('.hotspot.bound .dot[data-control="JOY_BTN1"]') !== null);
   // Click a dot, then a command.
