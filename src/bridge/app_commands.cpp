@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/assign_commands.h"
 #include "bridge/controller_commands.h"
 #include "bridge/native_commands.h"
 
@@ -29,22 +30,15 @@ Schema PickerStateSchema() {
                              {"error", S::String().OrNull()}}));
 }
 
-Schema CommandListSchema() {
-  Schema command = S::Named(
-      "ListedCommand",
-      S::Object({{"name", S::String()},
-                 {"categories", S::Array(S::String())},
-                 {"key", S::String().OrNull()},
-                 {"keySource", S::Enum({"none", "stock", "derived", "user"})},
-                 {"isAxis", S::Boolean()}}));
-  return S::Named(
-      "CommandList",
-      S::Object(
-          {{"heading", S::String()},
-           {"summary", S::String()},
-           {"groups", S::Array(S::Object({{"category", S::String()},
-                                          {"commands", S::Array(command)}}))},
-           {"diagnostics", S::Array(S::String())}}));
+// The seat slice: WindowModel::SeatJson.
+Schema SeatSchema() {
+  return S::Named("SeatCommands",
+                  S::Object({{"aircraftId", S::String()},
+                             {"seat", S::String()},
+                             {"heading", S::String()},
+                             {"summary", S::String()},
+                             {"commands", S::Array(ListedCommandSchema())},
+                             {"diagnostics", S::Array(S::String())}}));
 }
 
 // The window's view model as WindowModel::ToJson writes it.
@@ -84,19 +78,45 @@ Schema WindowStateSchema() {
            {"moduleShopUrl", S::String()},
            {"loading", S::Boolean()},
            {"loadError", S::String().OrNull()},
-           {"commandList", CommandListSchema().OrNull()},
+           {"seatLoaded", S::Boolean()},
            {"release",
             S::Object({{"version", S::String()}, {"date", S::String()}})}}));
 }
 
-Schema AppStateSchema() {
-  return S::Named(
-      "AppState",
-      S::Object({{"version", S::Integer()},
-                 {"window", WindowStateSchema()},
-                 {"dialogs",
+Schema DialogsSchema() {
+  return S::Named("Dialogs",
                   S::Object({{"detect", DetectStateSchema().OrNull()},
-                             {"identify", IdentifyStateSchema().OrNull()}})}}));
+                             {"identify", IdentifyStateSchema().OrNull()}}));
+}
+
+// The slices in the order App writes them, `optional` for answers that
+// carry only the slices that changed.
+std::vector<Field> SliceFields(bool optional) {
+  return {{"assign", AssignStateSchema(), optional},
+          {"device", AssignDeviceSchema(), optional},
+          {"dialogs", DialogsSchema(), optional},
+          {"seat", SeatSchema().OrNull(), optional},
+          {"window", WindowStateSchema(), optional}};
+}
+
+Schema SliceVersionsSchema() {
+  return S::Named("SliceVersions", S::Map(S::Integer()));
+}
+
+Schema AppStateSchema() {
+  std::vector<Field> fields = {{"version", S::Integer()}};
+  for (Field& field : SliceFields(false)) fields.push_back(std::move(field));
+  fields.emplace_back("versions", SliceVersionsSchema());
+  return S::Named("AppState", S::Object(std::move(fields)));
+}
+
+// app.wait's answer: with `since`, the slices that passed it and their
+// versions; with `sinceVersion`, only the version.
+Schema AppWaitSchema() {
+  std::vector<Field> fields = {{"version", S::Integer()}};
+  for (Field& field : SliceFields(true)) fields.push_back(std::move(field));
+  fields.push_back(OptionalField("versions", SliceVersionsSchema()));
+  return S::Named("AppWaitAnswer", S::Object(std::move(fields)));
 }
 
 Result<PickerId> PickerOf(const std::string& name) {
@@ -105,16 +125,14 @@ Result<PickerId> PickerOf(const std::string& name) {
   return Error("No folder picker " + name + " in this window");
 }
 
-// Adds a window intent that answers the new app.state.
+// Adds a window intent that answers the slices it changed.
 void AddIntent(CommandTable& table, App& app, std::string name,
                std::vector<ArgSpec> args,
                std::function<Status(WindowModel&, const Args&)> intent) {
-  table.Add(std::move(name), std::move(args), AppStateSchema(),
+  table.Add(std::move(name), std::move(args), AppChangesSchema(),
             [&app, intent](const Args& args) -> Result<Json> {
-              Status status = app.ChangeWindow(
+              return app.WindowIntent(
                   [&](WindowModel& window) { return intent(window, args); });
-              if (!status) return Error(status.error());
-              return app.State();
             });
 }
 
@@ -176,26 +194,58 @@ void RegisterWindowCommands(CommandTable& table, App& app) {
 
 }  // namespace
 
+Schema ListedCommandSchema() {
+  return S::Named(
+      "ListedCommand",
+      S::Object({{"name", S::String()},
+                 {"categories", S::Array(S::String())},
+                 {"key", S::String().OrNull()},
+                 {"keySource", S::Enum({"none", "stock", "derived", "user"})},
+                 {"isAxis", S::Boolean()}}));
+}
+
+Schema AppChangesSchema(std::vector<Field> more) {
+  std::vector<Field> fields = {{"version", S::Integer()}};
+  for (Field& field : SliceFields(true)) fields.push_back(std::move(field));
+  fields.emplace_back("versions", SliceVersionsSchema());
+  for (Field& field : more) fields.push_back(std::move(field));
+  return S::Named(more.empty() ? "AppChanges" : "AppChangesWithExport",
+                  S::Object(std::move(fields)));
+}
+
 void RegisterAppCommands(CommandTable& table, App& app) {
   RegisterWindowCommands(table, app);
   table.Add("app.state", {}, AppStateSchema(),
             [&app](const Args&) -> Result<Json> { return app.State(); });
-  table.Add(
-      "app.wait",
-      {{"sinceVersion", S::Integer()}, OptionalArg("timeoutMs", S::Integer())},
-      S::Named("AppVersion", S::Object({{"version", S::Integer()}})),
-      [&app](const Args& args) -> Result<Json> {
-        long long since = std::max(0LL, args.Int("sinceVersion"));
-        std::chrono::milliseconds timeout(5000);
-        if (args.Has("timeoutMs") && args.Raw("timeoutMs").is_number()) {
-          timeout = std::chrono::milliseconds(
-              std::clamp(args.Raw("timeoutMs").get<long long>(), 0LL, 25000LL));
-        }
-        Json answer = Json::object();
-        answer["version"] =
-            app.WaitForChange(static_cast<uint64_t>(since), timeout);
-        return answer;
-      });
+  // With {since: {slice: version}}: the slices that passed those versions,
+  // as app.state gives them. With {sinceVersion}: only the new version.
+  table.Add("app.wait",
+            {OptionalArg("since", SliceVersionsSchema()),
+             OptionalArg("sinceVersion", S::Integer()),
+             OptionalArg("timeoutMs", S::Integer())},
+            AppWaitSchema(), [&app](const Args& args) -> Result<Json> {
+              std::chrono::milliseconds timeout(5000);
+              if (args.Has("timeoutMs")) {
+                timeout = std::chrono::milliseconds(
+                    std::clamp(args.Int("timeoutMs"), 0LL, 25000LL));
+              }
+              if (args.Has("since")) {
+                App::SliceVersions versions;
+                for (const auto& [name, version] : args.Raw("since").items()) {
+                  versions[name] = static_cast<uint64_t>(
+                      std::max(0LL, version.get<long long>()));
+                }
+                return app.WaitForSlices(versions, timeout);
+              }
+              if (!args.Has("sinceVersion")) {
+                return Error("app.wait needs since or sinceVersion");
+              }
+              long long since = std::max(0LL, args.Int("sinceVersion"));
+              Json answer = Json::object();
+              answer["version"] =
+                  app.WaitForChange(static_cast<uint64_t>(since), timeout);
+              return answer;
+            });
 }
 
 }  // namespace stickwise

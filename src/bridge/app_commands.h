@@ -2,14 +2,17 @@
 // the window's intents.
 #pragma once
 
+#include <vector>
+
 #include "bridge/dispatch.h"
 #include "views/app.h"
 
 namespace stickwise {
 
-// Registers app.state, app.wait {sinceVersion, timeoutMs?} (answering
-// {version}) and the window's intents, each
-// answering the new app.state:
+// Registers app.state (every slice of the App's state),
+// app.wait {since?, sinceVersion?, timeoutMs?} (with since: the slices that
+// passed those versions; with sinceVersion: only {version}) and the window's
+// intents, each answering the slices it changed:
 //   window.open_install {picker: "start"|"mods", path}
 //   window.open_folder {picker, root}
 //   window.select_aircraft {moduleId}   window.select_seat {seatId}
@@ -18,5 +21,13 @@ namespace stickwise {
 //   window.begin_add_folder             window.add_folder {root?: text|null}
 // `app` must outlive the table.
 void RegisterAppCommands(CommandTable& table, App& app);
+
+// One command of a seat's list, as Command::ToJson writes it.
+Schema ListedCommandSchema();
+
+// What an intent answers: {version, <slices that changed>..., versions},
+// then `more`, in the order App writes them. REQUIRES: `more` is empty or
+// the same wherever it is given, since the shape carries one name.
+Schema AppChangesSchema(std::vector<Field> more = {});
 
 }  // namespace stickwise

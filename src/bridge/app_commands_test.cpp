@@ -4,6 +4,7 @@
 
 #include <future>
 #include <memory>
+#include <string>
 
 #include "base/clock.h"
 #include "base/settings_store.h"
@@ -99,6 +100,58 @@ TEST_F(AppTest, AnIntentWakesTheBridgesWait) {
   EXPECT_EQ(state["window"]["authoring"], true);
 }
 
+// The page holds each slice at a version; an intent answers the slices it
+// changed, and the long poll wakes with only the slices that passed the
+// versions the page holds, or times out on the clock with none.
+TEST_F(AppTest, IntentsAndTheLongPollCarryOnlyTheSlicesThatChanged) {
+  const Json state = *table_.Invoke("app.state", {});
+  const Json held = state["versions"];
+  for (const char* slice : {"assign", "device", "dialogs", "seat", "window"}) {
+    EXPECT_TRUE(state.contains(slice)) << slice;
+    EXPECT_TRUE(held.contains(slice)) << slice;
+  }
+  auto slices_of = [](const Json& answer) {
+    std::string names;
+    for (const auto& [name, value] : answer.items()) {
+      if (name != "version" && name != "versions") names += name + " ";
+    }
+    return names;
+  };
+
+  auto wait_aside = [this](Json since) {
+    return std::async(std::launch::async, [this, since] {
+      return table_.Invoke("app.wait", {{"since", since}, {"timeoutMs", 500}});
+    });
+  };
+  std::future<Result<Json>> waited = wait_aside(held);
+  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  Result<Json> changed =
+      table_.Invoke("window.set_authoring", {{"authoring", true}});
+  ASSERT_TRUE(changed) << changed.error();
+  EXPECT_EQ(slices_of(*changed), "window ");
+  EXPECT_EQ((*changed)["window"]["authoring"], true);
+  ASSERT_TRUE(clock_.WaitForSleepers(0));
+  Result<Json> woken = waited.get();
+  ASSERT_TRUE(woken) << woken.error();
+  EXPECT_EQ(slices_of(*woken), "window ");
+  EXPECT_GT((*woken)["versions"]["window"], held["window"]);
+  EXPECT_EQ((*woken)["versions"]["seat"], held["seat"]);
+
+  // Holding every slice at its newest version: the wait times out on the
+  // clock and carries no slice.
+  waited = wait_aside((*woken)["versions"]);
+  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  clock_.Advance(500);
+  ASSERT_TRUE(clock_.WaitForSleepers(0));
+  EXPECT_EQ(slices_of(*waited.get()), "");
+
+  // A slice the page lacks comes at once.
+  Json lacking = (*woken)["versions"];
+  lacking.erase("seat");
+  EXPECT_EQ(slices_of(*table_.Invoke("app.wait", {{"since", lacking}})),
+            "seat ");
+}
+
 // The live controllers' dialogs are part of the App's state: their changes,
 // also the ones they make on their own, wake the long poll, and app.state
 // shows them.
@@ -160,12 +213,13 @@ TEST(AppWindowTest, DemoInstallationThroughTheBridge) {
   EXPECT_EQ((*opened)["window"]["pickers"]["start"]["scanning"], true);
   app.WaitForBackground();
 
-  Json window = (*table.Invoke("app.state", {}))["window"];
+  Json state = *table.Invoke("app.state", {});
+  Json window = state["window"];
   ASSERT_EQ(window["screen"], "main") << window["startError"];
   EXPECT_EQ(window["aircraft"].size(), 8u);
   EXPECT_EQ(window["typeOptions"][3]["label"], "Helicopters (2)");
-  ASSERT_FALSE(window["commandList"].is_null()) << window["loadError"];
-  EXPECT_FALSE(window["commandList"]["groups"].empty());
+  ASSERT_FALSE(state["seat"].is_null()) << window["loadError"];
+  EXPECT_FALSE(state["seat"]["commands"].empty());
 
   Result<Json> chosen =
       table.Invoke("window.select_aircraft", {{"moduleId", "F-4E"}});
@@ -173,8 +227,8 @@ TEST(AppWindowTest, DemoInstallationThroughTheBridge) {
   EXPECT_EQ((*chosen)["window"]["loading"], true);
   EXPECT_EQ((*chosen)["window"]["showSeat"], true);
   app.WaitForBackground();
-  window = (*table.Invoke("app.state", {}))["window"];
-  EXPECT_EQ(window["commandList"]["heading"], "F-4E Phantom II \u2014 Pilot");
+  EXPECT_EQ((*table.Invoke("app.state", {}))["seat"]["heading"],
+            "F-4E Phantom II \u2014 Pilot");
 
   Result<Json> refused = table.Invoke("window.set_tab", {{"tab", "map"}});
   EXPECT_FALSE(refused);

@@ -71,6 +71,15 @@ Schema DetectStateSchema() {
                              {"pickFromSystemList", S::Boolean()}}));
 }
 
+Schema UnsupportedDeviceSchema() {
+  return S::Named("UnsupportedDevice",
+                  S::Object({{"device", DetectedDeviceSchema()},
+                             {"usbId", S::String().OrNull()},
+                             {"requestLabel", S::String()},
+                             {"mailto", S::String()},
+                             {"supportAddress", S::String()}}));
+}
+
 // The axis identification dialog: only {open: false} while closed.
 Schema IdentifyStateSchema() {
   auto later = [](const char* name, Schema schema) {
@@ -172,19 +181,11 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
             [&detect](const Args&) -> Result<Json> { return detect.State(); });
   table.Add(
       "detect.choose", {{"index", S::Integer()}},
-      S::Named(
-          "DetectChoice",
-          S::Object({{"device", DetectedDeviceSchema()},
-                     {"layoutId", S::String().OrNull()},
-                     {"unsupported",
-                      S::Named("UnsupportedDevice",
-                               S::Object({{"device", DetectedDeviceSchema()},
-                                          {"usbId", S::String().OrNull()},
-                                          {"requestLabel", S::String()},
-                                          {"mailto", S::String()},
-                                          {"supportAddress", S::String()}}))
-                          .OrNull()},
-                     {"detect", DetectStateSchema()}})),
+      S::Named("DetectChoice",
+               S::Object({{"device", DetectedDeviceSchema()},
+                          {"layoutId", S::String().OrNull()},
+                          {"unsupported", UnsupportedDeviceSchema().OrNull()},
+                          {"detect", DetectStateSchema()}})),
       [&detect](const Args& args) -> Result<Json> {
         const long long index = args.Int("index");
         std::optional<DetectedDevice> chosen;

@@ -49,6 +49,8 @@ class SimulatedX56;
 // which app.state also carries under "dialogs".
 Schema DetectStateSchema();
 Schema IdentifyStateSchema();
+// The unsupported-device dialog a detected device without a layout opens.
+Schema UnsupportedDeviceSchema();
 
 // `live` must outlive the table.
 void RegisterMonitorCommands(CommandTable& table, LiveControllers& live);

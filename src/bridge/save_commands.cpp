@@ -38,9 +38,9 @@ std::optional<std::string_view> ViewOf(const std::optional<std::string>& s) {
   return s ? std::optional<std::string_view>(*s) : std::nullopt;
 }
 
-// The dialogs and the download through the table's shell, the write through
-// write_file's own function.
-SaveServices ServicesOf(const CommandTable& table) {
+}  // namespace
+
+SaveServices SaveServicesOf(const CommandTable& table) {
   SaveServices services;
   const CommandTable* commands = &table;
   services.save_dialog = [commands](const SaveDialogOptions& options)
@@ -69,6 +69,12 @@ SaveServices ServicesOf(const CommandTable& table) {
   return services;
 }
 
+namespace {
+
+SaveServices ServicesOf(const CommandTable& table) {
+  return SaveServicesOf(table);
+}
+
 // One run of a sentence with its style.
 Schema TextRunsSchema() {
   return S::Array(S::Named(
@@ -76,8 +82,8 @@ Schema TextRunsSchema() {
                                {"style", S::Enum({"", "bold", "code"})}})));
 }
 
-// What an export asks the page to show: "savedIntoDcs" has a path and a
-// backup path, "profileSaved" a note and a checkbox.
+}  // namespace
+
 Schema ConfirmationSchema() {
   return S::Named(
       "Confirmation",
@@ -90,6 +96,8 @@ Schema ConfirmationSchema() {
                  OptionalField("checkbox", S::String()),
                  {"button", S::String()}}));
 }
+
+namespace {
 
 std::vector<Field> FolderStateFields() {
   return {{"storedFolder", S::String().OrNull()},
@@ -110,6 +118,16 @@ const Schema& NamePartsSchema() {
 }
 
 }  // namespace
+
+Schema ExportOutcomeSchema() {
+  return S::Named(
+      "ExportOutcome",
+      S::Object(
+          {{"outcome", S::Enum({"cancelled", "saved", "downloaded", "failed"})},
+           {"path", S::String().OrNull()},
+           {"status", S::String().OrNull()},
+           {"confirmation", ConfirmationSchema().OrNull()}}));
+}
 
 void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
                           const SavedGamesLocator& saved_games) {
@@ -196,31 +214,26 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
         json["builtFileName"] = built;
         return json;
       });
-  table.Add(
-      "save.export",
-      ModuleArgs({{"aircraftName", S::String()},
-                  {"deviceName", S::String()},
-                  {"nameParts", NamePartsSchema()},
-                  {"contents", S::String()},
-                  OptionalArg("path", S::String().OrNull())}),
-      S::Named("ExportOutcome",
-               S::Object({{"outcome", S::Enum({"cancelled", "saved",
-                                               "downloaded", "failed"})},
-                          {"path", S::String().OrNull()},
-                          {"status", S::String().OrNull()},
-                          {"confirmation", ConfirmationSchema().OrNull()}})),
-      [store, locator, commands](const Args& args) -> Result<Json> {
-        ExportRequest request;
-        request.module_id = args.Str("moduleId");
-        request.seat_id = args.OptStr("seatId");
-        request.aircraft_name = args.Str("aircraftName");
-        request.device_name = args.Str("deviceName");
-        request.name_parts = NameParts(args);
-        request.contents = args.Str("contents");
-        request.chosen_path = args.OptStr("path");
-        return ExportProfile(*store, *locator, ServicesOf(*commands), request)
-            .ToJson();
-      });
+  table.Add("save.export",
+            ModuleArgs({{"aircraftName", S::String()},
+                        {"deviceName", S::String()},
+                        {"nameParts", NamePartsSchema()},
+                        {"contents", S::String()},
+                        OptionalArg("path", S::String().OrNull())}),
+            ExportOutcomeSchema(),
+            [store, locator, commands](const Args& args) -> Result<Json> {
+              ExportRequest request;
+              request.module_id = args.Str("moduleId");
+              request.seat_id = args.OptStr("seatId");
+              request.aircraft_name = args.Str("aircraftName");
+              request.device_name = args.Str("deviceName");
+              request.name_parts = NameParts(args);
+              request.contents = args.Str("contents");
+              request.chosen_path = args.OptStr("path");
+              return ExportProfile(*store, *locator, ServicesOf(*commands),
+                                   request)
+                  .ToJson();
+            });
   table.Add("save.export_dialog_off", {}, S::Boolean(),
             [store](const Args&) -> Result<Json> {
               return Json(ExportDialogOff(*store));

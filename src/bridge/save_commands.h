@@ -25,11 +25,24 @@
 #pragma once
 
 #include "bridge/dispatch.h"
+#include "data/profile_saving.h"
 
 namespace stickwise {
 
 class SettingsStore;
 class SavedGamesLocator;
+
+// The dialogs and the download through the shell attached to `table`
+// (which must outlive the services), the write through write_file's own
+// function.
+SaveServices SaveServicesOf(const CommandTable& table);
+
+// What an export asks the page to show: "savedIntoDcs" has a path and a
+// backup path, "profileSaved" a note and a checkbox.
+Schema ConfirmationSchema();
+
+// What an export answers: ExportOutcome::ToJson.
+Schema ExportOutcomeSchema();
 
 // `settings`, `saved_games` and `table` must outlive the table's use.
 void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,

@@ -18,6 +18,7 @@
 #include "base/settings_store.h"
 #include "base/shell.h"
 #include "bridge/app_commands.h"
+#include "bridge/assign_commands.h"
 #include "bridge/controller_commands.h"
 #include "bridge/dispatch.h"
 #include "bridge/native_commands.h"
@@ -166,6 +167,7 @@ void RegisterCoreCommands(CommandTable& table, App& app,
                        std::move(settings_warning));
   controllers.RegisterCommands(table, app);
   RegisterAppCommands(table, app);
+  RegisterAssignCommands(table, app, saved_games);
 }
 
 // What the window and browser mode share: the clock, the settings, the

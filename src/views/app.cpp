@@ -5,6 +5,7 @@
 
 #include "base/install_files.h"
 #include "data/saved_games.h"
+#include "data/settings_records.h"
 #include "views/live_controllers.h"
 
 namespace stickwise {
@@ -27,9 +28,35 @@ App::App(SettingsStore& settings, Clock& clock)
 App::App(SettingsStore& settings, Clock& clock, WindowServices services)
     : settings_(settings),
       clock_(clock),
-      window_(settings, runner_,
-              RememberingIn(std::move(services), &locator_)) {
-  window_.Start();
+      window_(settings, runner_, RememberingIn(std::move(services), &locator_)),
+      assign_(settings, clock_, AssignServicesOf()) {
+  Change([&] { window_.Start(); });
+}
+
+AssignServices App::AssignServicesOf() {
+  // Called under the App's lock, which guards the locator pointer.
+  AssignServices services;
+  services.plan_save = [this](const std::string& module_id,
+                              const std::optional<std::string>& seat_id,
+                              const std::string& device_name,
+                              const std::string& built) {
+    if (locator_ == nullptr) {
+      SavePlan plan;
+      plan.file_name = built;
+      plan.dialog.title = kSaveDialogTitle;
+      plan.dialog.default_path = built;
+      plan.dialog.filters = {FileFilter{"DCS profile", {"lua"}}};
+      return plan;
+    }
+    return PlanSave(
+        settings_, *locator_, module_id,
+        seat_id ? std::optional<std::string_view>(*seat_id) : std::nullopt,
+        device_name, built);
+  };
+  services.has_stored_folder = [this] {
+    return StoredSaveFolder(settings_).has_value();
+  };
+  return services;
 }
 
 App::~App() {
@@ -79,6 +106,115 @@ Status App::ChangeWindow(const std::function<Status(WindowModel&)>& intent) {
   Status status = Ok();
   Change([&] { status = intent(window_); });
   return status;
+}
+
+Result<Json> App::WindowIntent(
+    const std::function<Status(WindowModel&)>& intent) {
+  return AssignIntent([&](AssignView&) { return intent(window_); });
+}
+
+Result<Json> App::AssignIntent(
+    const std::function<Status(AssignView&)>& intent) {
+  Status status = Ok();
+  Json answer;
+  {
+    std::lock_guard lock(mutex_);
+    const uint64_t before = version_;
+    status = intent(assign_);
+    ++version_;
+    SyncLocked();
+    SliceVersions since;
+    for (const auto& [name, slice] : slices_) since[name] = before;
+    answer = SlicesSinceLocked(since);
+  }
+  changed_.notify_all();
+  if (!status) return Error(status.error());
+  return answer;
+}
+
+void App::PublishLocked(const char* name, Json data, bool compare) {
+  Slice& slice = slices_[name];
+  if (compare) {
+    std::string dump = data.dump();
+    if (slice.version != 0 && dump == slice.dump) return;
+    slice.dump = std::move(dump);
+  }
+  slice.data = std::move(data);
+  slice.version = version_;
+}
+
+void App::SyncLocked() {
+  const std::optional<LoadedSeat>& loaded = window_.loaded_seat();
+  std::string fingerprint;
+  if (loaded) {
+    size_t keyed = 0;
+    for (const Command& command : loaded->commands)
+      keyed += command.key ? 1 : 0;
+    fingerprint = loaded->aircraft.id + "\n" + loaded->seat + "\n" +
+                  std::to_string(loaded->commands.size()) + "\n" +
+                  std::to_string(keyed);
+  }
+  if (fingerprint != seat_fingerprint_ || slices_.count("seat") == 0) {
+    if (!loaded) {
+      assign_.Close();
+    } else if (assign_.is_open() &&
+               assign_.seat()->aircraft.id == loaded->aircraft.id &&
+               assign_.seat()->seat == loaded->seat) {
+      assign_.Reload(*loaded);
+    } else {
+      assign_.Open(*loaded);
+    }
+    seat_fingerprint_ = fingerprint;
+    PublishLocked("seat", window_.SeatJson(), /*compare=*/false);
+  }
+  PublishLocked("window", window_.ToJson(), /*compare=*/true);
+  PublishLocked("assign", assign_.ToJson(), /*compare=*/true);
+  PublishLocked("dialogs",
+                live_ != nullptr
+                    ? live_->DialogsState()
+                    : Json{{"detect", nullptr}, {"identify", nullptr}},
+                /*compare=*/true);
+  if (device_published_ != assign_.device().id ||
+      slices_.count("device") == 0) {
+    device_published_ = assign_.device().id;
+    PublishLocked("device", assign_.DeviceJson(), /*compare=*/false);
+  }
+}
+
+Json App::SlicesSinceLocked(const SliceVersions& since) const {
+  Json answer = Json::object();
+  answer["version"] = version_;
+  Json versions = Json::object();
+  for (const auto& [name, slice] : slices_) {
+    versions[name] = slice.version;
+    auto held = since.find(name);
+    if (held == since.end() || slice.version > held->second) {
+      answer[name] = slice.data;
+    }
+  }
+  answer["versions"] = std::move(versions);
+  return answer;
+}
+
+bool App::PassedLocked(const SliceVersions& since) const {
+  for (const auto& [name, slice] : slices_) {
+    auto held = since.find(name);
+    if (held == since.end() || slice.version > held->second) return true;
+  }
+  return false;
+}
+
+Json App::SlicesSince(const SliceVersions& since) const {
+  std::lock_guard lock(mutex_);
+  return SlicesSinceLocked(since);
+}
+
+Json App::WaitForSlices(const SliceVersions& since,
+                        std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  clock_.WaitUntil(lock, changed_, clock_.MonotonicMs() + timeout.count(),
+                   [&] { return closed_ || PassedLocked(since); });
+  return SlicesSinceLocked(since);
 }
 
 void App::OpenDemo(const std::string& path) {
@@ -132,13 +268,7 @@ void App::Close() {
 
 Json App::State() const {
   std::lock_guard lock(mutex_);
-  Json state = Json::object();
-  state["version"] = version_;
-  state["window"] = window_.ToJson();
-  state["dialogs"] = live_ != nullptr
-                         ? live_->DialogsState()
-                         : Json{{"detect", nullptr}, {"identify", nullptr}};
-  return state;
+  return SlicesSinceLocked({});
 }
 
 }  // namespace stickwise

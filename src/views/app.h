@@ -1,8 +1,19 @@
-// The application core: owns the view models and the state version that
-// every change increments. The page learns of changes the native side makes
-// on its own (background results, the live controllers' dialogs) by
-// long-polling `app.wait {sinceVersion}`, the same in both shells. The long
-// poll's time-out runs on the App's clock.
+// The application core: owns the view models and the state the page renders,
+// in named slices, each with the version of the change that last altered it:
+//   window  the window and start screen (small)
+//   seat    the loaded seat's command list (large; changes only by a load)
+//   assign  the assign view
+//   device  the assign view's current device: its layout and diagram
+//   dialogs the live controllers' dialogs: {"detect", "identify"}, each
+//           null while no live controllers are attached
+// Every change increments one version; after it, each slice whose content
+// differs from what was published takes that version. So an intent answers
+// only the slices it changed, and the page's long poll `app.wait {since}`
+// wakes with only the slices that passed the versions the page holds, the
+// same in both shells. The changes the native side makes on its own
+// (background results, the live controllers' dialogs) reach the page that
+// way. The long poll's time-out and the assign view's timers run on the
+// App's clock.
 //
 // Thread safety: every public method may be called from any thread. Changes
 // run one at a time under the App's lock; waiters are woken on each change.
@@ -13,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +32,7 @@
 
 #include "base/clock.h"
 #include "base/json.h"
+#include "views/assign.h"
 #include "views/window.h"
 
 namespace stickwise {
@@ -46,14 +59,36 @@ class App {
   uint64_t WaitForChange(uint64_t since_version,
                          std::chrono::milliseconds timeout) const;
 
-  // The state the page renders: {"version", "window", "dialogs"}; dialogs
-  // is {"detect", "identify"} (see LiveControllers::DialogsState), each null
-  // while no live controllers are attached.
+  // Slice versions by name; a slice the page lacks counts as version 0.
+  using SliceVersions = std::map<std::string, uint64_t, std::less<>>;
+
+  // Every slice: {"version", "versions": {slice: version}, <slice>: data…}.
   Json State() const;
+
+  // The slices that passed `since`, in the form of State (only those
+  // slices' data; "version" and "versions" always).
+  Json SlicesSince(const SliceVersions& since) const;
+
+  // Answers SlicesSince(since) as soon as a slice passes `since`, or after
+  // `timeout` with no such change (then with no slice data).
+  Json WaitForSlices(const SliceVersions& since,
+                     std::chrono::milliseconds timeout) const;
 
   // Runs `intent` on the window's view model as one change and answers its
   // outcome; waiters see the new version.
   Status ChangeWindow(const std::function<Status(WindowModel&)>& intent);
+
+  // Runs `intent` on the window's or the assign view's model as one change;
+  // answers the slices it changed, or the intent's failure.
+  Result<Json> WindowIntent(const std::function<Status(WindowModel&)>& intent);
+  Result<Json> AssignIntent(const std::function<Status(AssignView&)>& intent);
+
+  // Reads `read` of the assign view under the lock.
+  template <class F>
+  auto ReadAssign(F&& read) const {
+    std::lock_guard lock(mutex_);
+    return read(assign_);
+  }
 
   // Reads `read` of the window's view model under the lock.
   template <class F>
@@ -94,6 +129,7 @@ class App {
       std::lock_guard lock(mutex_);
       change();
       ++version_;
+      SyncLocked();
     }
     changed_.notify_all();
   }
@@ -121,6 +157,20 @@ class App {
     std::list<Worker> workers_;
   };
 
+  struct Slice {
+    uint64_t version = 0;
+    Json data;
+    std::string dump;  // to tell a changed slice from an unchanged one
+  };
+
+  // Follows the window's loaded seat with the assign view and republishes
+  // the slices that changed. REQUIRES: mutex_ held.
+  void SyncLocked();
+  void PublishLocked(const char* name, Json data, bool compare);
+  Json SlicesSinceLocked(const SliceVersions& since) const;
+  bool PassedLocked(const SliceVersions& since) const;
+  AssignServices AssignServicesOf();
+
   SettingsStore& settings_;
   Clock& clock_;
   mutable std::mutex mutex_;
@@ -130,7 +180,11 @@ class App {
   SavedGamesLocator* locator_ = nullptr;  // guarded by mutex_
   LiveControllers* live_ = nullptr;       // guarded by mutex_
   Runner runner_{*this};
-  WindowModel window_;  // guarded by mutex_
+  WindowModel window_;                                // guarded by mutex_
+  AssignView assign_;                                 // guarded by mutex_
+  std::map<std::string, Slice, std::less<>> slices_;  // guarded by mutex_
+  std::string seat_fingerprint_;                      // guarded by mutex_
+  std::string device_published_;                      // guarded by mutex_
 };
 
 }  // namespace stickwise

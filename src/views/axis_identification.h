@@ -33,13 +33,13 @@
 #include "base/result.h"
 #include "controllers/device_catalogue.h"
 #include "controllers/report_descriptor.h"
+#include "data/settings_records.h"
 
 namespace stickwise {
 
 class InputMonitor;
 class SettingsStore;
 
-inline constexpr char kAxisMapKey[] = "stickwise.axisMap.v1";
 inline constexpr double kIdentifyCatchThreshold = 0.35;
 inline constexpr int64_t kIdentifySampleIntervalMs = 60;
 

@@ -415,27 +415,15 @@ Json WindowModel::PickerJson(const Picker& p) const {
   return json;
 }
 
-// The loaded seat's commands, grouped by category in category order; a
-// command with several categories shows under each of them.
-Json WindowModel::LoadedJson() const {
+// The loaded seat's commands in load order, with what the load had to say
+// about the files it read.
+Json WindowModel::SeatJson() const {
   if (!loaded_) return nullptr;
-  std::map<std::string, Json> by_category;
   int64_t keyed = 0;
+  Json commands = Json::array();
   for (const Command& command : loaded_->commands) {
     if (command.key) ++keyed;
-    for (const auto& category : command.categories) {
-      auto [slot, fresh] = by_category.try_emplace(category, Json::array());
-      slot->second.push_back(command.ToJson());
-    }
-  }
-  Json groups = Json::array();
-  for (const auto& category : loaded_->categories) {
-    auto found = by_category.find(category);
-    if (found == by_category.end()) continue;
-    Json group = Json::object();
-    group["category"] = category;
-    group["commands"] = std::move(found->second);
-    groups.push_back(std::move(group));
+    commands.push_back(command.ToJson());
   }
   std::string heading = loaded_->aircraft.display_name;
   if (loaded_->aircraft.seats.size() > 1) {
@@ -444,11 +432,13 @@ Json WindowModel::LoadedJson() const {
     }
   }
   Json json = Json::object();
+  json["aircraftId"] = loaded_->aircraft.id;
+  json["seat"] = loaded_->seat;
   json["heading"] = heading;
   json["summary"] =
       Plural(static_cast<int64_t>(loaded_->commands.size()), "command") +
       " \u00B7 " + GroupDigits(keyed) + " with a profile key";
-  json["groups"] = std::move(groups);
+  json["commands"] = std::move(commands);
   json["diagnostics"] = loaded_->diagnostics;
   return json;
 }
@@ -523,7 +513,7 @@ Json WindowModel::ToJson() const {
   json["moduleShopUrl"] = std::string(kModuleShopUrl);
   json["loading"] = loading_;
   json["loadError"] = OptionalText(load_error_);
-  json["commandList"] = LoadedJson();
+  json["seatLoaded"] = loaded_.has_value();
   Json release = Json::object();
   release["version"] = ReleaseVersionLine();
   release["date"] = ReleaseDateLine();

@@ -132,8 +132,13 @@ class WindowModel {
   // ---- State
   // -----------------------------------------------------------------
 
-  // Everything the page renders, texts included.
+  // Everything the page renders, texts included, except the loaded seat's
+  // command list, which is large and travels on its own (SeatJson).
   Json ToJson() const;
+  // The loaded seat: {aircraftId, seat, heading, summary, commands: [...],
+  // diagnostics: [sentence...]}, commands in load order; null while none is
+  // loaded.
+  Json SeatJson() const;
 
   bool busy() const { return busy_; }
   bool has_catalogue() const { return catalogue_.has_value(); }
@@ -170,7 +175,6 @@ class WindowModel {
   std::vector<AircraftSummary> Filtered() const;
   const AircraftSummary* Summary(const std::string& id) const;
   Json PickerJson(const Picker& p) const;
-  Json LoadedJson() const;
 
   SettingsStore& settings_;
   TaskRunner& runner_;

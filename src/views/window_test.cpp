@@ -297,13 +297,13 @@ TEST_F(WindowModelTest, TheCommandListSaysWhatTheSeatsFilesLack) {
   fakes_.empty_seats["A-10C_2"] = {why};
   OpenBuilt();
   runner_.RunAll();
-  Json list = model_.ToJson()["commandList"];
-  EXPECT_EQ(list["summary"], "0 commands \u00B7 0 with a profile key");
-  EXPECT_EQ(list["groups"], Json::array());
-  EXPECT_EQ(list["diagnostics"], Json::array({why}));
+  Json seat = model_.SeatJson();
+  EXPECT_EQ(seat["summary"], "0 commands \u00B7 0 with a profile key");
+  EXPECT_EQ(seat["commands"], Json::array());
+  EXPECT_EQ(seat["diagnostics"], Json::array({why}));
   ASSERT_TRUE(model_.SelectAircraft("F-16C").ok());
   runner_.RunAll();
-  EXPECT_EQ(model_.ToJson()["commandList"]["diagnostics"], Json::array());
+  EXPECT_EQ(model_.SeatJson()["diagnostics"], Json::array());
 }
 
 TEST_F(WindowModelTest, AFolderWithoutAircraftChangesNothing) {

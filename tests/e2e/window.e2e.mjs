@@ -56,9 +56,9 @@ async function openFromStart(page, folder) {
 }
 
 async function waitForCommandList(page, heading) {
-  const title = page.locator('.command-list .panel-title');
+  const title = page.locator('.assign-view .panel-title');
   await page.waitForFunction(
-    (expected) => document.querySelector('.command-list .panel-title')?.textContent === expected,
+    (expected) => document.querySelector('.assign-view .panel-title')?.textContent === expected,
     heading,
   );
   return title;
@@ -116,9 +116,9 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
   await seatField(page).selectOption(lastSeat.id);
   const heading = `${multi.displayName} — ${lastSeat.label}`;
   await waitForCommandList(page, heading);
-  const summary = flat(await page.locator('.command-list .summary').innerText());
+  const summary = flat(await page.locator('.assign-view .summary').innerText());
   check(/^[\d,]+ commands? · [\d,]+ with a profile key$/.test(summary), `${name}: the command list summary reads ${show(summary)}`);
-  check((await page.locator('.command-group').count()) > 0, `${name}: the command list has no category`);
+  check((await page.locator('.command-row').count()) > 0, `${name}: the picker lists no command`);
 
   // The type filter, once the types are computed.
   const byType = { jet: 0, prop: 0, helicopter: 0 };
@@ -176,11 +176,11 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
   // Manual and back: the assign tab stays in the page, hidden.
   await page.getByRole('tab', { name: 'Manual' }).click();
   await page.getByRole('heading', { name: 'How Stickwise works' }).waitFor();
-  check((await page.locator('.command-list').count()) === 1, `${name}: the assign tab left the page`);
-  check(!(await page.locator('.command-list').isVisible()), `${name}: the assign tab shows beside the manual`);
+  check((await page.locator('.assign-view').count()) === 1, `${name}: the assign tab left the page`);
+  check(!(await page.locator('.assign-view').isVisible()), `${name}: the assign tab shows beside the manual`);
   check((await page.getByRole('tab', { name: 'Command map' }).count()) === 0, `${name}: the command map tab shows outside authoring mode`);
   await page.getByRole('tab', { name: 'Assign & export' }).click();
-  await page.locator('.command-list').waitFor({ state: 'visible' });
+  await page.locator('.assign-view').waitFor({ state: 'visible' });
   await waitForCommandList(page, heading);
   check(await page.locator('#sidebar-device-slot').count() === 1, `${name}: the sidebar device slot is missing`);
   if (screenshots) await page.screenshot({ path: screenshotPath('window-main.png') });

@@ -24,7 +24,7 @@ export function App() {
       <FailureBanner />
       {window &&
         (window.screen === 'main' ? (
-          <MainWindow window={window} notice={notice} />
+          <MainWindow state={state!} window={window} notice={notice} />
         ) : (
           <StartScreen window={window} notice={notice} />
         ))}

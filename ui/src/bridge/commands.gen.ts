@@ -2,13 +2,113 @@
 // manifest (`stickwise invoke --manifest`); do not edit by hand.
 /* eslint-disable */
 
+export interface AlreadyBound {
+  commandKey: string;
+  commandName: string;
+  target: string;
+  already: string[];
+  title: string;
+  lead: TextRun[];
+  note: TextRun[];
+  cancelLabel: string;
+  confirmLabel: string;
+}
+export interface AppChanges {
+  version: number;
+  assign?: AssignState;
+  device?: AssignDevice;
+  dialogs?: Dialogs;
+  seat?: SeatCommands | null;
+  window?: WindowState;
+  versions: SliceVersions;
+}
+export interface AppChangesWithExport {
+  version: number;
+  assign?: AssignState;
+  device?: AssignDevice;
+  dialogs?: Dialogs;
+  seat?: SeatCommands | null;
+  window?: WindowState;
+  versions: SliceVersions;
+  export: ExportOutcome;
+}
 export interface AppState {
   version: number;
+  assign: AssignState;
+  device: AssignDevice;
+  dialogs: Dialogs;
+  seat: SeatCommands | null;
   window: WindowState;
-  dialogs: { detect: DetectState | null; identify: IdentifyState | null };
+  versions: SliceVersions;
 }
-export interface AppVersion {
+export interface AppWaitAnswer {
   version: number;
+  assign?: AssignState;
+  device?: AssignDevice;
+  dialogs?: Dialogs;
+  seat?: SeatCommands | null;
+  window?: WindowState;
+  versions?: SliceVersions;
+}
+export interface AssignDevice {
+  options: DeviceOption[];
+  layout: DeviceLayout;
+  diagram: DeviceDiagram | null;
+}
+export interface AssignPicker {
+  head: { bold: string; rest: string };
+  coverage: string;
+  coverageTitle: string;
+  placeholder: string;
+  search: string;
+  category: string | null;
+  categories: Array<{ value: string | null; label: string }>;
+  unassignedOnly: boolean;
+  unassignedLabel: string;
+  emptyText: string | null;
+  rows: number[];
+  rowTitle: string;
+  where: Record<string, { labels: string; title: string }>;
+}
+export interface AssignState {
+  open: boolean;
+  deviceId?: string;
+  selected?: string | null;
+  mode?: 'schematic' | 'list' | 'tuning';
+  dirty?: boolean;
+  hasEntries?: boolean;
+  loadedFrom?: string | null;
+  notes?: { restored: string | null; shared: string | null; status: string | null };
+  pickerMessage?: string | null;
+  alreadyBound?: AlreadyBound | null;
+  confirmation?: Confirmation | null;
+  unsupported?: UnsupportedDevice | null;
+  pictures?: string[] | null;
+  numbers?: Record<string, number>;
+  legendHeading?: string | null;
+  emptyDiagram?: TextRun[];
+  showHint?: boolean;
+  bound?: Record<string, { commands: BoundCommand[]; tooltip: string }>;
+  removed?: Record<string, string>;
+  offMap?: string[];
+  tuningBadge?: number;
+  axisBindings?: AxisBinding[];
+  boundCount?: number;
+  controlCount?: number;
+  clearArmed?: boolean;
+  clearLabel?: string;
+  folder?: { suggested: string | null; title: string; hasStored: boolean };
+  fileName?: string;
+  saveDialog?: { title: string; defaultPath: string } | null;
+  drag?: { command: number; droppable: string[] } | null;
+  picker?: AssignPicker;
+  commandsInUse?: { changed: Record<string, ListedCommand>; added: ListedCommand[] };
+}
+export interface AxisBinding {
+  key: string;
+  name: string;
+  control: string;
+  label: string;
 }
 export interface AxisFilter {
   curvature: number[];
@@ -49,16 +149,17 @@ export interface BindingInput {
   filterRaw?: string | null;
   filter?: AxisFilterInput;
 }
+export interface BoundCommand {
+  key: string;
+  name: string;
+  isAxis: boolean;
+  reformers: string[];
+  tuned: boolean;
+}
 export interface ChosenFolder {
   storedFolder: string | null;
   suggestedFolder: string | null;
   chosen: string | null;
-}
-export interface CommandList {
-  heading: string;
-  summary: string;
-  groups: Array<{ category: string; commands: ListedCommand[] }>;
-  diagnostics: string[];
 }
 export interface Confirmation {
   kind: 'savedIntoDcs' | 'profileSaved';
@@ -70,6 +171,7 @@ export interface Confirmation {
   checkbox?: string;
   button: string;
 }
+export type ControlKind = 'button' | 'hat' | 'toggle' | 'axis';
 export interface ControlState {
   buttons: string[];
   axes: Record<string, number>;
@@ -94,6 +196,42 @@ export interface DetectedDevice {
   active: boolean;
   key: string;
   detail: string;
+}
+export interface DetectedDeviceInput {
+  name: string;
+  vendorId?: string | null;
+  productId?: string | null;
+  source?: string;
+  layoutId?: string | null;
+}
+export interface DeviceControl {
+  id: string;
+  label: string;
+  group: string;
+  kind: ControlKind;
+}
+export interface DeviceDiagram {
+  deviceId: string;
+  views: DiagramView[];
+}
+export interface DeviceLayout {
+  id: string;
+  name: string;
+  guidHint: string;
+  controls: DeviceControl[];
+}
+export interface DeviceOption {
+  id: string;
+  name: string;
+}
+export interface DiagramView {
+  label: string;
+  imageUrl: string;
+  hotspots: Record<string, { x: number; y: number }>;
+}
+export interface Dialogs {
+  detect: DetectState | null;
+  identify: IdentifyState | null;
 }
 export interface DiffEntry {
   key: string;
@@ -212,10 +350,19 @@ export interface ScanEntry {
   path: string;
   full: string;
 }
+export interface SeatCommands {
+  aircraftId: string;
+  seat: string;
+  heading: string;
+  summary: string;
+  commands: ListedCommand[];
+  diagnostics: string[];
+}
 export interface ShellInfo {
   kind: 'window' | 'browser';
   nativeDialogs: boolean;
 }
+export type SliceVersions = Record<string, number>;
 export interface StoredWork {
   record: WorkRecord;
   elapsed: string;
@@ -225,6 +372,10 @@ export interface StyledText {
   style: '' | 'bold' | 'code';
 }
 export type Tab = 'assign' | 'map' | 'manual';
+export interface TextRun {
+  text: string;
+  bold: boolean;
+}
 export type TypeFilter = 'all' | 'jet' | 'prop' | 'helicopter';
 export interface TypeOption {
   value: TypeFilter;
@@ -258,7 +409,7 @@ export interface WindowState {
   moduleShopUrl: string;
   loading: boolean;
   loadError: string | null;
-  commandList: CommandList | null;
+  seatLoaded: boolean;
   release: { version: string; date: string };
 }
 export interface WorkRecord {
@@ -279,7 +430,30 @@ export interface WorkRecordInput {
 // Every command: its arguments and its answer.
 export interface Commands {
   'app.state': { args: Record<string, never>; result: AppState };
-  'app.wait': { args: { sinceVersion: number; timeoutMs?: number }; result: AppVersion };
+  'app.wait': { args: { since?: SliceVersions; sinceVersion?: number; timeoutMs?: number }; result: AppWaitAnswer };
+  'assign.cancel_bind': { args: Record<string, never>; result: AppChanges };
+  'assign.choose_folder': { args: { folder?: string | null }; result: AppChanges };
+  'assign.clear_all': { args: Record<string, never>; result: AppChanges };
+  'assign.close_confirmation': { args: { dontShowAgain: boolean }; result: AppChanges };
+  'assign.close_unsupported': { args: Record<string, never>; result: AppChanges };
+  'assign.confirm_bind': { args: Record<string, never>; result: AppChanges };
+  'assign.discard_restored': { args: Record<string, never>; result: AppChanges };
+  'assign.drag_end': { args: Record<string, never>; result: AppChanges };
+  'assign.drag_start': { args: { command: number }; result: AppChanges };
+  'assign.drop': { args: { command: number; control: string }; result: AppChanges };
+  'assign.export': { args: { path?: string | null }; result: AppChangesWithExport };
+  'assign.keep_going': { args: Record<string, never>; result: AppChanges };
+  'assign.pick_command': { args: { command: number }; result: AppChanges };
+  'assign.pick_detected': { args: { device: DetectedDeviceInput }; result: AppChanges };
+  'assign.pictures_loaded': { args: { deviceId: string; labels: string[] }; result: AppChanges };
+  'assign.select_control': { args: { control?: string | null }; result: AppChanges };
+  'assign.select_device': { args: { deviceId: string }; result: AppChanges };
+  'assign.set_category': { args: { category?: string | null }; result: AppChanges };
+  'assign.set_mode': { args: { mode: string }; result: AppChanges };
+  'assign.set_search': { args: { text: string }; result: AppChanges };
+  'assign.set_unassigned_only': { args: { on: boolean }; result: AppChanges };
+  'assign.unbind': { args: { key: string; control: string }; result: AppChanges };
+  'assign.use_dcs_folder': { args: Record<string, never>; result: AppChanges };
   'dcs_installs': { args: Record<string, never>; result: InstallRecord[] };
   'demo.move': { args: { layoutId: string; control: string; value: number }; result: null };
   'demo.press': { args: { layoutId: string; control: string; down: boolean }; result: null };
@@ -329,16 +503,16 @@ export interface Commands {
   'shell.open_dialog': { args: { title: string; directory?: boolean; multiple?: boolean }; result: string | null };
   'shell.open_url': { args: { url: string }; result: null };
   'shell.save_dialog': { args: { title: string; defaultPath: string; filters?: FileFilter[] }; result: string | null };
-  'window.add_folder': { args: { root?: string | null }; result: AppState };
-  'window.begin_add_folder': { args: Record<string, never>; result: AppState };
-  'window.missing_dialog': { args: { open: boolean }; result: AppState };
-  'window.open_folder': { args: { picker: string; root: string }; result: AppState };
-  'window.open_install': { args: { picker: string; path: string }; result: AppState };
-  'window.select_aircraft': { args: { moduleId: string }; result: AppState };
-  'window.select_seat': { args: { seatId: string }; result: AppState };
-  'window.set_authoring': { args: { authoring: boolean }; result: AppState };
-  'window.set_tab': { args: { tab: string }; result: AppState };
-  'window.set_type_filter': { args: { filter: string }; result: AppState };
+  'window.add_folder': { args: { root?: string | null }; result: AppChanges };
+  'window.begin_add_folder': { args: Record<string, never>; result: AppChanges };
+  'window.missing_dialog': { args: { open: boolean }; result: AppChanges };
+  'window.open_folder': { args: { picker: string; root: string }; result: AppChanges };
+  'window.open_install': { args: { picker: string; path: string }; result: AppChanges };
+  'window.select_aircraft': { args: { moduleId: string }; result: AppChanges };
+  'window.select_seat': { args: { seatId: string }; result: AppChanges };
+  'window.set_authoring': { args: { authoring: boolean }; result: AppChanges };
+  'window.set_tab': { args: { tab: string }; result: AppChanges };
+  'window.set_type_filter': { args: { filter: string }; result: AppChanges };
   'work.clear': { args: { moduleId: string; seatId: string; deviceId: string }; result: null };
   'work.load': { args: { moduleId: string; seatId: string; deviceId: string }; result: StoredWork | null };
   'work.save': { args: { moduleId: string; seatId: string; deviceId: string; record: WorkRecordInput }; result: boolean };

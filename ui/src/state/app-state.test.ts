@@ -1,52 +1,78 @@
 import { expect, it } from 'vitest';
-import { AppStateStore, type AppState } from './app-state';
+import { AppStateStore, type AppSource, type AppState } from './app-state';
 
-// A state with only its version: the store never looks inside the window.
-const idle = (version: number): AppState => ({ version }) as AppState;
-
-it('follows the program: fetches the state, waits, and fetches again only on a change', async () => {
+// A program whose app.state answers `state` and whose waits answer when the
+// test hands them an answer or a failure. The store never looks inside a
+// slice, so the slices are stand-ins.
+function program(state: object) {
   const calls: string[] = [];
-  let version = 1;
-  const waits: Array<(failure?: Error) => void> = [];
-  const trouble: Array<string | null> = [];
-  const store = new AppStateStore(
-    {
-      state: async () => {
-        calls.push('app.state');
-        return idle(version);
-      },
-      // app.wait: answer when the test says the program changed, timed out
-      // or failed.
-      wait: async (sinceVersion) => {
-        calls.push(`app.wait ${sinceVersion}`);
-        const failure = await new Promise<Error | undefined>((resume) => waits.push(resume));
-        if (failure) throw failure;
-        return { version };
-      },
+  const waits: Array<(answer: object | Error) => void> = [];
+  const source: AppSource = {
+    state: async () => {
+      calls.push('app.state');
+      return state as AppState;
     },
-    (message) => trouble.push(message),
-  );
-  const seen: number[] = [];
-  store.subscribe((state) => seen.push(state.version));
+    wait: async (since) => {
+      calls.push(`app.wait ${JSON.stringify(since)}`);
+      const answer = await new Promise<object | Error>((resume) => waits.push(resume));
+      if (answer instanceof Error) throw answer;
+      return answer as never;
+    },
+  };
+  return { calls, waits, source };
+}
 
-  const settle = () => new Promise((resume) => setTimeout(resume, 0));
-  await settle();
-  waits.shift()!(); // a wait that timed out with no change
-  await settle();
-  version = 2;
-  waits.shift()!();
+const settle = () => new Promise((resume) => setTimeout(resume, 0));
+
+it('keeps each slice at its newest version and waits for the versions it holds', async () => {
+  const { calls, waits, source } = program({
+    version: 3,
+    versions: { window: 3, seat: 2 },
+    window: { tab: 'assign' },
+    seat: { n: 1 },
+  });
+  const store = new AppStateStore(source);
+  const seen: string[] = [];
+  store.subscribe((state) => seen.push(JSON.stringify(state.window)));
   await settle();
 
-  expect(calls).toEqual(['app.state', 'app.wait 1', 'app.wait 1', 'app.state', 'app.wait 2']);
-  expect(seen).toEqual([1, 2]);
-  expect(trouble).toEqual([null, null]);
+  // A wait that timed out carries no slice: nothing is redrawn.
+  waits.shift()!({ version: 3, versions: { window: 3, seat: 2 } });
+  await settle();
+  // A change of the window slice only: the seat slice stays as held.
+  waits.shift()!({ version: 5, versions: { window: 5, seat: 2 }, window: { tab: 'manual' } });
+  await settle();
 
-  // A failed poll is reported, and the poll goes on.
+  expect(calls).toEqual([
+    'app.state',
+    'app.wait {"window":3,"seat":2}',
+    'app.wait {"window":3,"seat":2}',
+    'app.wait {"window":5,"seat":2}',
+  ]);
+  expect(seen).toEqual(['{"tab":"assign"}', '{"tab":"manual"}']);
+  expect(store.current()?.seat).toEqual({ n: 1 });
+
+  // An intent's answer older than the slice held is dropped.
+  store.accept({ version: 4, versions: { window: 4 }, window: { tab: 'assign' } } as never);
+  expect(store.current()?.window).toEqual({ tab: 'manual' });
+});
+
+it('reports a failed poll, goes on polling, and says when the program answers again', async () => {
+  const { calls, waits, source } = program({ version: 1, versions: { window: 1 }, window: {} });
+  const trouble: Array<string | null> = [];
+  const store = new AppStateStore(source, (message) => trouble.push(message));
+  store.subscribe(() => {});
+  await settle();
+
   waits.shift()!(new Error('Stickwise is not answering'));
   await settle();
-  expect(trouble.at(-1)).toBe('Stickwise is not answering');
+  expect(trouble).toEqual(['Stickwise is not answering']);
+  expect(calls).toEqual(['app.state', 'app.wait {"window":1}']);
 
-  // An intent's answer that is older than what is shown is dropped.
-  store.accept(idle(1));
-  expect(store.current()).toEqual(idle(2));
+  // The next poll comes after a pause, from the state already held.
+  await new Promise((resume) => setTimeout(resume, 1100));
+  waits.shift()!({ version: 1, versions: { window: 1 } });
+  await settle();
+  expect(calls).toEqual(['app.state', 'app.wait {"window":1}', 'app.wait {"window":1}', 'app.wait {"window":1}']);
+  expect(trouble).toEqual(['Stickwise is not answering', null]);
 });

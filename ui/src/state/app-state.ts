@@ -1,29 +1,36 @@
-// The program's application state as the page sees it, kept current by
-// long-polling `app.wait`: the program bumps a version on every change it
-// makes, and the page fetches `app.state` again whenever the version moves.
+// The program's application state as the page sees it: named slices, each
+// with the version of the change that last altered it. Intents answer the
+// slices they changed; the long poll `app.wait {since}` answers the slices
+// that passed the versions held here. The page keeps the latest of each.
 import { useEffect, useState } from 'preact/hooks';
 import { invoke, type CommandName } from '../bridge';
-import type { AppState, AppVersion, WindowState } from '../bridge/commands.gen';
+import type { AppChanges, AppState, AppWaitAnswer, WindowState } from '../bridge/commands.gen';
 import type { ArgsParam, ResultOf } from '../bridge/types';
 import { failures } from './failures';
 
 export type {
   AppState,
-  CommandList,
   InstallRecord,
   ListedCommand,
   PickerState,
+  SeatCommands,
   TypeOption,
   WindowState,
 } from '../bridge/commands.gen';
 
 export type PickerId = keyof WindowState['pickers'];
 
+// An answer: the version of the change, the data of the slices it carries
+// and, when it carries any, the versions of every slice.
+type Answer = AppChanges | AppWaitAnswer | AppState;
+
 // Where the store gets the state: the program's app.state and app.wait.
 export interface AppSource {
   state(): Promise<AppState>;
-  wait(sinceVersion: number): Promise<AppVersion>;
+  wait(since: AppState['versions']): Promise<AppWaitAnswer>;
 }
+
+const SLICES = ['window', 'seat', 'assign', 'device', 'dialogs'] as const;
 
 type Listener = (state: AppState) => void;
 
@@ -45,11 +52,24 @@ export class AppStateStore {
     return this.state;
   }
 
-  // Takes a state answered by an intent; an answer older than the state
-  // already shown is dropped.
-  accept(next: AppState): void {
-    if (this.state && next.version < this.state.version) return;
+  // Takes an answer: each slice it carries replaces the one held unless the
+  // one held is newer. Listeners hear of it only when a slice was taken.
+  accept(answer: Answer): void {
+    const next = (
+      this.state ? { ...this.state, versions: { ...this.state.versions } } : { version: 0, versions: {} }
+    ) as AppState;
+    let taken = false;
+    for (const name of SLICES) {
+      if (!(name in answer)) continue;
+      const version = answer.versions?.[name] ?? answer.version;
+      if ((next.versions[name] ?? -1) > version) continue;
+      (next as unknown as Record<string, unknown>)[name] = answer[name];
+      next.versions[name] = version;
+      taken = true;
+    }
+    next.version = Math.max(next.version, answer.version);
     this.state = next;
+    if (!taken) return;
     for (const listener of this.listeners) listener(next);
   }
 
@@ -71,10 +91,9 @@ export class AppStateStore {
     for (;;) {
       try {
         if (!this.state) this.accept(await this.source.state());
-        const seen = this.state!.version;
-        const { version } = await this.source.wait(seen);
+        const answer = await this.source.wait(this.state!.versions);
         this.onTrouble(null);
-        if (version !== seen) this.accept(await this.source.state());
+        this.accept(answer);
       } catch (failure) {
         // The program may be busy or restarting: say so, and ask again
         // shortly.
@@ -90,7 +109,7 @@ let pollTrouble: string | null = null;
 export const appState = new AppStateStore(
   {
     state: () => invoke('app.state'),
-    wait: (sinceVersion) => invoke('app.wait', { sinceVersion }),
+    wait: (since) => invoke('app.wait', { since }),
   },
   (message) => {
     if (message === null) {
@@ -102,16 +121,18 @@ export const appState = new AppStateStore(
   },
 );
 
-// The commands that answer the new application state: the window's intents.
+// The commands that answer the slices they changed: the window's and the
+// assign view's intents.
 export type Intent = {
-  [N in CommandName]: ResultOf<N> extends AppState ? N : never;
+  [N in CommandName]: ResultOf<N> extends AppChanges ? N : never;
 }[CommandName];
 
-// Sends a window intent; its answer is the new state. A failure is shown to
-// the user (see failures.ts); resolves to its message, or null on success.
+// Sends an intent; its answer carries the slices it changed. A failure is
+// shown to the user (see failures.ts); resolves to its message, or null on
+// success.
 export async function act<N extends Intent>(name: N, ...args: ArgsParam<N>): Promise<string | null> {
   try {
-    appState.accept((await invoke(name, ...args)) as AppState);
+    appState.accept(await invoke(name, ...args));
     return null;
   } catch (failure) {
     return failures.report(failure);

@@ -2,8 +2,9 @@
 // selection and a way to add further folders, and the tabbed content.
 import { WarningNote } from '../components/note';
 import { Spinner } from '../components/spinner';
-import { act, type WindowState } from '../state/app-state';
-import { CommandListView } from './command-list';
+import { act, type AppState, type WindowState } from '../state/app-state';
+import { openAssign } from '../state/assign-state';
+import { AssignView, DevicePanel } from './assign/assign-view';
 import { FolderPicker } from './folder-picker';
 import { MissingAircraftDialog } from './missing-dialog';
 
@@ -19,11 +20,12 @@ const TABS: ReadonlyArray<readonly [WindowState['tab'], string]> = [
 ];
 
 interface MainWindowProps {
+  state: AppState;
   window: WindowState;
   notice: string | null;
 }
 
-export function MainWindow({ window, notice }: MainWindowProps) {
+export function MainWindow({ state, window, notice }: MainWindowProps) {
   const tabs = TABS.filter(([tab]) => tab !== 'map' || window.authoring);
   return (
     <div class="main-window">
@@ -89,7 +91,11 @@ export function MainWindow({ window, notice }: MainWindowProps) {
               </select>
             </label>
           )}
-          <div id="sidebar-device-slot" hidden={window.tab !== 'assign'} />
+          <div id="sidebar-device-slot" hidden={window.tab !== 'assign'}>
+            {openAssign(state.assign) && state.device && (
+              <DevicePanel assign={openAssign(state.assign)!} device={state.device} />
+            )}
+          </div>
           <FolderPicker
             id="mods"
             label="Add mod aircraft"
@@ -125,7 +131,7 @@ export function MainWindow({ window, notice }: MainWindowProps) {
           {/* The assign tab stays in the page while another tab shows, so its
               view keeps its state. */}
           <section class="tab-panel" role="tabpanel" hidden={window.tab !== 'assign'}>
-            <AssignTab window={window} />
+            <AssignTab state={state} window={window} />
           </section>
           {window.tab === 'map' && (
             <section class="tab-panel" role="tabpanel">
@@ -143,14 +149,14 @@ export function MainWindow({ window, notice }: MainWindowProps) {
   );
 }
 
-function AssignTab({ window }: { window: WindowState }) {
+function AssignTab({ state, window }: { state: AppState; window: WindowState }) {
   if (window.loadError) return <WarningNote>{window.loadError}</WarningNote>;
-  if (window.loading || !window.commandList) {
+  if (window.loading || !window.seatLoaded || !state.seat) {
     return (
       <div class="loading">
         <Spinner label="Reading command list…" />
       </div>
     );
   }
-  return <CommandListView list={window.commandList} />;
+  return <AssignView state={state} />;
 }

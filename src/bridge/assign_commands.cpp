@@ -1,0 +1,349 @@
+#include "bridge/assign_commands.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/app_commands.h"
+#include "bridge/controller_commands.h"
+#include "bridge/dispatch.h"
+#include "bridge/save_commands.h"
+#include "data/settings_records.h"
+#include "views/app.h"
+
+namespace stickwise {
+namespace {
+
+using S = Schema;
+
+// A run of a sentence, bold or not.
+Schema BoldRunsSchema() {
+  return S::Array(S::Named(
+      "TextRun", S::Object({{"text", S::String()}, {"bold", S::Boolean()}})));
+}
+
+Schema ControlKindSchema() {
+  return S::Named("ControlKind", S::Enum({"button", "hat", "toggle", "axis"}));
+}
+
+Schema DeviceLayoutSchema() {
+  return S::Named(
+      "DeviceLayout",
+      S::Object(
+          {{"id", S::String()},
+           {"name", S::String()},
+           {"guidHint", S::String()},
+           {"controls",
+            S::Array(S::Named("DeviceControl",
+                              S::Object({{"id", S::String()},
+                                         {"label", S::String()},
+                                         {"group", S::String()},
+                                         {"kind", ControlKindSchema()}})))}}));
+}
+
+Schema DeviceDiagramSchema() {
+  Schema spot = S::Object({{"x", S::Number()}, {"y", S::Number()}});
+  return S::Named(
+      "DeviceDiagram",
+      S::Object({{"deviceId", S::String()},
+                 {"views", S::Array(S::Named(
+                               "DiagramView",
+                               S::Object({{"label", S::String()},
+                                          {"imageUrl", S::String()},
+                                          {"hotspots", S::Map(spot)}})))}}));
+}
+
+Schema AlreadyBoundSchema() {
+  return S::Named("AlreadyBound", S::Object({{"commandKey", S::String()},
+                                             {"commandName", S::String()},
+                                             {"target", S::String()},
+                                             {"already", S::Array(S::String())},
+                                             {"title", S::String()},
+                                             {"lead", BoldRunsSchema()},
+                                             {"note", BoldRunsSchema()},
+                                             {"cancelLabel", S::String()},
+                                             {"confirmLabel", S::String()}}));
+}
+
+Schema PickerSchema() {
+  return S::Named(
+      "AssignPicker",
+      S::Object(
+          {{"head", S::Object({{"bold", S::String()}, {"rest", S::String()}})},
+           {"coverage", S::String()},
+           {"coverageTitle", S::String()},
+           {"placeholder", S::String()},
+           {"search", S::String()},
+           {"category", S::String().OrNull()},
+           {"categories", S::Array(S::Object({{"value", S::String().OrNull()},
+                                              {"label", S::String()}}))},
+           {"unassignedOnly", S::Boolean()},
+           {"unassignedLabel", S::String()},
+           {"emptyText", S::String().OrNull()},
+           {"rows", S::Array(S::Integer())},
+           {"rowTitle", S::String()},
+           {"where", S::Map(S::Object({{"labels", S::String()},
+                                       {"title", S::String()}}))}}));
+}
+
+void AddIntent(CommandTable& table, App& app, std::string name,
+               std::vector<ArgSpec> args,
+               std::function<Status(AssignView&, const Args&)> intent) {
+  table.Add(std::move(name), std::move(args), AppChangesSchema(),
+            [&app, intent](const Args& args) -> Result<Json> {
+              return app.AssignIntent(
+                  [&](AssignView& view) { return intent(view, args); });
+            });
+}
+
+Result<size_t> CommandIndex(const Args& args) {
+  long long index = args.Int("command");
+  if (index < 0) return Error("There is no command " + std::to_string(index));
+  return static_cast<size_t>(index);
+}
+
+std::optional<std::string> TextField(const Json& object, const char* name) {
+  auto found = object.find(name);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+void Simple(CommandTable& table, App& app, const char* name,
+            void (AssignView::*intent)()) {
+  AddIntent(table, app, name, {},
+            [intent](AssignView& view, const Args&) -> Status {
+              (view.*intent)();
+              return Ok();
+            });
+}
+
+}  // namespace
+
+Schema AssignStateSchema() {
+  Schema bound_command =
+      S::Named("BoundCommand", S::Object({{"key", S::String()},
+                                          {"name", S::String()},
+                                          {"isAxis", S::Boolean()},
+                                          {"reformers", S::Array(S::String())},
+                                          {"tuned", S::Boolean()}}));
+  auto later = [](const char* name, Schema schema) {
+    return OptionalField(name, std::move(schema));
+  };
+  // Only {open: false} while no seat is loaded.
+  return S::Named(
+      "AssignState",
+      S::Object(
+          {{"open", S::Boolean()},
+           later("deviceId", S::String()),
+           later("selected", S::String().OrNull()),
+           later("mode", S::Enum({"schematic", "list", "tuning"})),
+           later("dirty", S::Boolean()),
+           later("hasEntries", S::Boolean()),
+           later("loadedFrom", S::String().OrNull()),
+           later("notes", S::Object({{"restored", S::String().OrNull()},
+                                     {"shared", S::String().OrNull()},
+                                     {"status", S::String().OrNull()}})),
+           later("pickerMessage", S::String().OrNull()),
+           later("alreadyBound", AlreadyBoundSchema().OrNull()),
+           later("confirmation", ConfirmationSchema().OrNull()),
+           later("unsupported", UnsupportedDeviceSchema().OrNull()),
+           later("pictures", S::Array(S::String()).OrNull()),
+           later("numbers", S::Map(S::Integer())),
+           later("legendHeading", S::String().OrNull()),
+           later("emptyDiagram", BoldRunsSchema()),
+           later("showHint", S::Boolean()),
+           later("bound",
+                 S::Map(S::Object({{"commands", S::Array(bound_command)},
+                                   {"tooltip", S::String()}}))),
+           later("removed", S::Map(S::String())),
+           later("offMap", S::Array(S::String())),
+           later("tuningBadge", S::Integer()),
+           later("axisBindings",
+                 S::Array(S::Named("AxisBinding",
+                                   S::Object({{"key", S::String()},
+                                              {"name", S::String()},
+                                              {"control", S::String()},
+                                              {"label", S::String()}})))),
+           later("boundCount", S::Integer()),
+           later("controlCount", S::Integer()),
+           later("clearArmed", S::Boolean()),
+           later("clearLabel", S::String()),
+           later("folder", S::Object({{"suggested", S::String().OrNull()},
+                                      {"title", S::String()},
+                                      {"hasStored", S::Boolean()}})),
+           later("fileName", S::String()),
+           later("saveDialog", S::Object({{"title", S::String()},
+                                          {"defaultPath", S::String()}})
+                                   .OrNull()),
+           later("drag", S::Object({{"command", S::Integer()},
+                                    {"droppable", S::Array(S::String())}})
+                             .OrNull()),
+           later("picker", PickerSchema()),
+           later("commandsInUse",
+                 S::Object({{"changed", S::Map(ListedCommandSchema())},
+                            {"added", S::Array(ListedCommandSchema())}}))}));
+}
+
+Schema AssignDeviceSchema() {
+  return S::Named(
+      "AssignDevice",
+      S::Object(
+          {{"options", S::Array(S::Named("DeviceOption",
+                                         S::Object({{"id", S::String()},
+                                                    {"name", S::String()}})))},
+           {"layout", DeviceLayoutSchema()},
+           {"diagram", DeviceDiagramSchema().OrNull()}}));
+}
+
+void RegisterAssignCommands(CommandTable& table, App& app,
+                            const SavedGamesLocator& saved_games) {
+  AddIntent(table, app, "assign.select_device", {{"deviceId", S::String()}},
+            [](AssignView& view, const Args& args) -> Status {
+              view.SelectDevice(args.Str("deviceId"));
+              return Ok();
+            });
+  AddIntent(table, app, "assign.select_control",
+            {OptionalArg("control", S::String().OrNull())},
+            [](AssignView& view, const Args& args) {
+              return view.SelectControl(args.OptStr("control"));
+            });
+  AddIntent(table, app, "assign.set_mode", {{"mode", S::String()}},
+            [](AssignView& view, const Args& args) {
+              return view.SetMode(args.Str("mode"));
+            });
+  AddIntent(table, app, "assign.set_search", {{"text", S::String()}},
+            [](AssignView& view, const Args& args) -> Status {
+              view.SetSearch(args.Str("text"));
+              return Ok();
+            });
+  AddIntent(table, app, "assign.set_category",
+            {OptionalArg("category", S::String().OrNull())},
+            [](AssignView& view, const Args& args) -> Status {
+              view.SetCategory(args.OptStr("category"));
+              return Ok();
+            });
+  AddIntent(table, app, "assign.set_unassigned_only", {{"on", S::Boolean()}},
+            [](AssignView& view, const Args& args) -> Status {
+              view.SetUnassignedOnly(args.Bool("on"));
+              return Ok();
+            });
+  AddIntent(table, app, "assign.drag_start", {{"command", S::Integer()}},
+            [](AssignView& view, const Args& args) -> Status {
+              auto index = CommandIndex(args);
+              if (!index) return Error(index.error());
+              return view.StartDrag(*index);
+            });
+  Simple(table, app, "assign.drag_end", &AssignView::EndDrag);
+  AddIntent(table, app, "assign.drop",
+            {{"command", S::Integer()}, {"control", S::String()}},
+            [](AssignView& view, const Args& args) -> Status {
+              auto index = CommandIndex(args);
+              if (!index) return Error(index.error());
+              return view.Drop(*index, args.Str("control"));
+            });
+  AddIntent(table, app, "assign.pick_command", {{"command", S::Integer()}},
+            [](AssignView& view, const Args& args) -> Status {
+              auto index = CommandIndex(args);
+              if (!index) return Error(index.error());
+              return view.PickCommand(*index);
+            });
+  Simple(table, app, "assign.confirm_bind", &AssignView::ConfirmBind);
+  Simple(table, app, "assign.cancel_bind", &AssignView::CancelBind);
+  AddIntent(table, app, "assign.unbind",
+            {{"key", S::String()}, {"control", S::String()}},
+            [](AssignView& view, const Args& args) -> Status {
+              view.Unbind(args.Str("key"), args.Str("control"));
+              return Ok();
+            });
+  Simple(table, app, "assign.clear_all", &AssignView::ClearAll);
+  Simple(table, app, "assign.discard_restored", &AssignView::DiscardRestored);
+  Simple(table, app, "assign.keep_going", &AssignView::KeepGoing);
+  AddIntent(table, app, "assign.pictures_loaded",
+            {{"deviceId", S::String()}, {"labels", S::Array(S::String())}},
+            [](AssignView& view, const Args& args) -> Status {
+              std::vector<std::string> labels;
+              for (const Json& label : args.Raw("labels")) {
+                labels.push_back(label.get<std::string>());
+              }
+              view.PicturesLoaded(args.Str("deviceId"), labels);
+              return Ok();
+            });
+  // The device as a detect.choose answer gives it; only the fields read
+  // here are declared.
+  AddIntent(
+      table, app, "assign.pick_detected",
+      {{"device",
+        S::Named(
+            "DetectedDeviceInput",
+            S::Object({{"name", S::String()},
+                       OptionalField("vendorId", S::String().OrNull()),
+                       OptionalField("productId", S::String().OrNull()),
+                       OptionalField("source", S::String()),
+                       OptionalField("layoutId", S::String().OrNull())}))}},
+      [](AssignView& view, const Args& args) -> Status {
+        const Json& raw = args.Raw("device");
+        DetectedDevice device;
+        device.name = TextField(raw, "name").value_or("");
+        device.vendor_id = TextField(raw, "vendorId");
+        device.product_id = TextField(raw, "productId");
+        device.source = TextField(raw, "source").value_or("hid");
+        device.layout_id = TextField(raw, "layoutId");
+        view.PickDetected(device);
+        return Ok();
+      });
+  Simple(table, app, "assign.close_unsupported", &AssignView::CloseUnsupported);
+  AddIntent(table, app, "assign.close_confirmation",
+            {{"dontShowAgain", S::Boolean()}},
+            [&app](AssignView& view, const Args& args) -> Status {
+              if (args.Bool("dontShowAgain"))
+                SetExportDialogOff(app.settings());
+              view.CloseConfirmation();
+              return Ok();
+            });
+
+  const CommandTable* commands = &table;
+  const SavedGamesLocator* locator = &saved_games;
+  table.Add("assign.choose_folder",
+            {OptionalArg("folder", S::String().OrNull())}, AppChangesSchema(),
+            [&app, commands](const Args& args) -> Result<Json> {
+              std::optional<std::string> given = args.OptStr("folder");
+              Result<std::optional<std::string>> chosen = given;
+              if (!given) chosen = ChooseFolder(SaveServicesOf(*commands));
+              if (!chosen) return Error(chosen.error());
+              return app.AssignIntent([&](AssignView& view) -> Status {
+                if (*chosen && !(*chosen)->empty()) {
+                  StoreSaveFolder(app.settings(), **chosen);
+                }
+                view.RefreshFolder();
+                return Ok();
+              });
+            });
+  AddIntent(table, app, "assign.use_dcs_folder", {},
+            [&app](AssignView& view, const Args&) -> Status {
+              app.settings().Remove(kSaveDirKey);
+              view.RefreshFolder();
+              return Ok();
+            });
+  table.Add("assign.export", {OptionalArg("path", S::String().OrNull())},
+            AppChangesSchema({{"export", ExportOutcomeSchema()}}),
+            [&app, commands, locator](const Args& args) -> Result<Json> {
+              std::optional<std::string> path = args.OptStr("path");
+              std::optional<ExportRequest> request = app.ReadAssign(
+                  [](const AssignView& view) { return view.PrepareExport(); });
+              if (!request) return Error("There is nothing to export yet");
+              request->chosen_path = path;
+              ExportOutcome outcome =
+                  ExportProfile(app.settings(), *locator,
+                                SaveServicesOf(*commands), *request);
+              Result<Json> answer = app.AssignIntent([&](AssignView& view) {
+                view.FinishExport(outcome);
+                return Ok();
+              });
+              if (answer) (*answer)["export"] = outcome.ToJson();
+              return answer;
+            });
+}
+
+}  // namespace stickwise

@@ -1,0 +1,234 @@
+// The assign & export view: the work of one aircraft, seat and controller
+// (the bindings being built), the controller shown as a diagram or a table,
+// the command picker, the notes and dialogs around them and the action bar
+// that exports the work as a profile where the simulator reads it.
+//
+// The view is opened for one loaded seat and lives until the window moves
+// to another aircraft or seat. It edits the bindings of one device at a
+// time; switching devices stores one device's work and restores the other's
+// through the WorkStore (300 ms after the last edit, at once on a switch or
+// when the view closes).
+//
+// Commands are named by their index in the command list in use: the seat's
+// list as loaded, with keys learned from a loaded profile filled in and the
+// commands only that profile knows appended after it.
+//
+// Thread safety: none of its own. The owner (App) calls every method one at
+// a time under its lock. Export runs in three steps so that the save dialog
+// is never waited on under that lock: PrepareExport, then the save outside,
+// then FinishExport.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "base/settings_store.h"
+#include "controllers/binding_ops.h"
+#include "controllers/device_catalogue.h"
+#include "data/command_loader.h"
+#include "data/profile_saving.h"
+#include "views/detect_dialog.h"
+#include "views/work_store.h"
+
+namespace stickwise {
+
+// The picker never lists more rows than this.
+inline constexpr size_t kPickerRowLimit = 300;
+
+enum class AssignMode { kSchematic, kList, kTuning };
+
+// "schematic", "list", "tuning".
+std::string_view AssignModeName(AssignMode mode);
+
+// What the view looks up outside itself. Either may be empty: no folder is
+// then suggested and the built file name is used.
+struct AssignServices {
+  // The suggested folder and the file name of a save of this device.
+  std::function<SavePlan(
+      const std::string& module_id, const std::optional<std::string>& seat_id,
+      const std::string& device_name, const std::string& built_file_name)>
+      plan_save;
+  // Whether the user has chosen a save folder of their own.
+  std::function<bool()> has_stored_folder;
+};
+
+class AssignView {
+ public:
+  // `store` and `clock` must outlive the view.
+  AssignView(SettingsStore& store, Clock& clock, AssignServices services);
+
+  // Opens the view for `seat`: the default device, no selection, and the
+  // stored work of the seat's default device restored when there is some.
+  // A view already open is closed first (its waiting store is made).
+  void Open(LoadedSeat seat);
+  // Takes a fresh load of the seat already open (same aircraft and seat)
+  // without touching the work.
+  void Reload(LoadedSeat seat);
+  // The window moved to another aircraft or seat, or none: a waiting store
+  // is made at once and the view is empty until the next Open.
+  void Close();
+  bool is_open() const { return seat_.has_value(); }
+  const LoadedSeat* seat() const { return seat_ ? &*seat_ : nullptr; }
+
+  // ---- Intents. Each fails with one message on a request the view cannot
+  // carry out (nothing changes then).
+
+  // Makes the layout with this id the device (an unknown id gives the
+  // default layout) and clears the selection; stores the outgoing work and
+  // restores the incoming one unless the carry flag is set.
+  void SelectDevice(const std::string& device_id);
+  // Failure: a control the device does not have.
+  Status SelectControl(const std::optional<std::string>& control_id);
+  // "schematic", "list" or "tuning".
+  Status SetMode(const std::string& mode);
+  void SetSearch(std::string text);
+  // nullopt: all categories.
+  void SetCategory(std::optional<std::string> category);
+  void SetUnassignedOnly(bool on);
+
+  // A picker row starts a drag (clears the picker message).
+  Status StartDrag(size_t command);
+  // The drag ended anywhere.
+  void EndDrag();
+  // The dragged `command` lands on `control_id`; a command of the other
+  // kind binds nothing and leaves a message. Ends the drag. The command
+  // comes with the drop because the page reports the drop and the drag's
+  // end separately, and they may arrive in either order.
+  Status Drop(size_t command, const std::string& control_id);
+  // A click on a picker row: binds to the selected control, or asks for one.
+  Status PickCommand(size_t command);
+  // The "Already bound" dialog's two buttons.
+  void ConfirmBind();
+  void CancelBind();
+  // Removes one binding ("×").
+  void Unbind(const std::string& command_key, const std::string& control_id);
+
+  // "Clear all": the first call arms, the second empties the work.
+  void ClearAll();
+  // The restored-work note: "Discard it" and "Keep going".
+  void DiscardRestored();
+  void KeepGoing();
+
+  // The page reports which pictures of `device_id` loaded (labels, in any
+  // order); a report for another device than the current one is dropped.
+  void PicturesLoaded(const std::string& device_id,
+                      const std::vector<std::string>& labels);
+
+  // The detect dialog's pick: its layout becomes the device, or the
+  // unsupported-device dialog opens for it.
+  void PickDetected(const DetectedDevice& device);
+  void CloseUnsupported();
+
+  // Closes the export confirmation.
+  void CloseConfirmation();
+
+  // ---- Export
+
+  // What to save: the profile text, the name parts and the ids; nullopt
+  // when the work has no entries.
+  std::optional<ExportRequest> PrepareExport() const;
+  // Applies the save's outcome: a cancelled save changes nothing.
+  void FinishExport(const ExportOutcome& outcome);
+  // Looks the suggested folder up again (after "Change…" or "Use DCS's
+  // folder").
+  void RefreshFolder();
+
+  // ---- State
+
+  // The view's state as the page renders it (see assign.cpp for fields).
+  // `now_ms` dates the restored-work note.
+  Json ToJson() const;
+  // The device panel and the current device: {options, layout, diagram}.
+  Json DeviceJson() const;
+
+  const std::vector<DiffEntry>& entries() const { return entries_; }
+  const DeviceLayout& device() const { return *device_; }
+  bool dirty() const { return dirty_; }
+  // The command list in use.
+  const std::vector<Command>& commands() const { return in_use_; }
+
+ private:
+  struct PendingBind {
+    size_t command;
+    std::string control;
+    AlreadyBoundDialog dialog;
+  };
+
+  void Reset();
+  void RestoreOrEmpty(std::optional<WorkRecord> record);
+  void WorkChanged();
+  void RebuildCommandsInUse();
+  WorkRecord Record() const;
+  Status Assign(size_t command, const std::string& control_id, bool confirmed);
+  std::vector<std::optional<std::string>> NameParts() const;
+  std::string BuiltFileName() const;
+  const Command* CommandAt(size_t index) const;
+  Json PickerJson() const;
+
+  SettingsStore& store_;
+  Clock& clock_;
+  AssignServices services_;
+  WorkStore work_store_;
+
+  std::optional<LoadedSeat> seat_;
+  std::vector<Command> in_use_;  // the command list in use
+
+  // The work.
+  std::vector<DiffEntry> entries_;
+  std::optional<std::vector<DiffEntry>> learned_from_;
+  std::optional<std::string> loaded_from_;
+
+  // View state.
+  const DeviceLayout* device_ = nullptr;
+  std::optional<std::string> selected_;
+  AssignMode mode_ = AssignMode::kSchematic;
+  std::string search_;
+  std::optional<std::string> category_;
+  bool unassigned_only_ = false;
+  std::optional<size_t> dragged_;
+  std::optional<std::string> picker_message_;
+  std::optional<std::string> status_message_;
+  std::optional<int64_t> restored_at_;
+  bool dirty_ = false;
+  bool clear_armed_ = false;
+  std::optional<PendingBind> pending_bind_;
+  bool carry_ = false;
+  std::optional<Json> confirmation_;
+  std::optional<DetectedDevice> unsupported_;
+  // The labels of the pictures that loaded, by device id; kept for the
+  // life of the view model, since the pictures do not change during a run.
+  std::map<std::string, std::vector<std::string>, std::less<>> pictures_;
+  std::optional<SavePlan> plan_;
+  bool has_stored_folder_ = false;
+};
+
+// ---- Texts built from data
+
+// "{command} is an axis command; {control} is a button." and the like.
+std::string KindMessage(const Command& command, const DeviceControl& control);
+
+// The shared-controls warning, or nullopt when no control carries two
+// commands: "1 control carries more than one command: JOY_BTN1. DCS allows
+// this, but check it is deliberate."
+std::optional<std::string> SharedControlsNote(
+    const std::vector<DiffEntry>& entries);
+
+// The picker's coverage line and its hover title.
+std::string CoverageLine(size_t bindable, size_t total, int learned);
+std::string CoverageTitle(size_t bindable, size_t total);
+
+// The sorted, distinct control names of the work that `layout` lacks.
+std::vector<std::string> OffMapControls(const std::vector<DiffEntry>& entries,
+                                        const DeviceLayout& layout);
+
+// Distinct control names in `added` and `changed` over the whole work.
+size_t BoundControlCount(const std::vector<DiffEntry>& entries);
+
+}  // namespace stickwise

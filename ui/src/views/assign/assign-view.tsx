@@ -1,0 +1,232 @@
+// The assign & export view: notes, the controls column (Schematic, List or
+// Axis tuning), the command picker and the action bar. Everything shown is
+// the program's state; the page keeps only hover and drag-over highlights.
+import { useState } from 'preact/hooks';
+import { chooseFolder, chooseSavePath, invoke } from '../../bridge';
+import { act, type AppState, type ListedCommand } from '../../state/app-state';
+import { openAssign, type AssignState, type DeviceState } from '../../state/assign-state';
+import { WarningNote } from '../../components/note';
+import { Diagram, useLiveHighlight } from './diagram';
+import { AlreadyBoundDialog, ConfirmationDialog, DetectDialog, UnsupportedDialog } from './dialogs';
+import { ListMode } from './list-mode';
+import { Picker } from './picker';
+
+const MODES: ReadonlyArray<readonly [AssignState['mode'], string]> = [
+  ['schematic', 'Schematic'],
+  ['list', 'List'],
+  ['tuning', 'Axis tuning'],
+];
+
+// The command list in use: the seat's list with what a loaded profile
+// taught laid over it.
+function commandsInUse(state: AppState): (index: number) => ListedCommand | undefined {
+  const seat = state.seat?.commands ?? [];
+  const extra = state.assign?.commandsInUse;
+  return (index) =>
+    extra?.changed[String(index)] ?? seat[index] ?? extra?.added[index - seat.length];
+}
+
+export function AssignView({ state }: { state: AppState }) {
+  const assign = openAssign(state.assign);
+  const device = state.device;
+  const lit = useLiveHighlight(
+    device?.layout.id ?? '',
+    Boolean(assign?.open && device && assign.mode === 'schematic'),
+  );
+  if (!assign || !device) return null;
+  return (
+    <div class="assign-view">
+      {state.seat && (
+        <header class="assign-head">
+          <h2 class="panel-title">{state.seat.heading}</h2>
+          <span class="summary quiet">{state.seat.summary}</span>
+          {assign.loadedFrom && <span class="tag">{assign.loadedFrom}</span>}
+        </header>
+      )}
+      {state.seat && state.seat.diagnostics.length > 0 && (
+        <div class="diagnostics">
+          {state.seat.diagnostics.map((sentence) => (
+            <p key={sentence} class="note warn">
+              {sentence}
+            </p>
+          ))}
+        </div>
+      )}
+      {assign.notes.restored && (
+        <div class="note info restored">
+          <span>{assign.notes.restored}</span>
+          <button type="button" class="button small" onClick={() => void act('assign.discard_restored')}>
+            Discard it
+          </button>
+          <button type="button" class="button small" onClick={() => void act('assign.keep_going')}>
+            Keep going
+          </button>
+        </div>
+      )}
+      {assign.notes.shared && <WarningNote>{assign.notes.shared}</WarningNote>}
+      {assign.alreadyBound && <AlreadyBoundDialog dialog={assign.alreadyBound} />}
+      {assign.unsupported && <UnsupportedDialog dialog={assign.unsupported} />}
+      {assign.confirmation && <ConfirmationDialog confirmation={assign.confirmation} />}
+      {assign.notes.status && <WarningNote>{assign.notes.status}</WarningNote>}
+      <div class="assign-columns">
+        <section class="controls-column">
+          <div class="mode-pills" role="tablist" aria-label="View">
+            {MODES.map(([mode, label]) => (
+              <button
+                key={mode}
+                type="button"
+                role="tab"
+                aria-selected={assign.mode === mode}
+                class={assign.mode === mode ? 'pill active' : 'pill'}
+                onClick={() => void act('assign.set_mode', { mode })}
+              >
+                {label}
+                {mode === 'tuning' && assign.tuningBadge > 0 && (
+                  <span class="badge">{assign.tuningBadge}</span>
+                )}
+              </button>
+            ))}
+          </div>
+          {assign.mode === 'schematic' && <Diagram assign={assign} device={device} lit={lit} />}
+          {assign.mode === 'list' && <ListMode assign={assign} device={device} />}
+          {assign.mode === 'tuning' && <TuningMode assign={assign} />}
+          {assign.offMap.length > 0 && (
+            <p class="note off-map">
+              Also in this profile, on controls our map does not cover:{' '}
+              {assign.offMap.map((name) => (
+                <code key={name}>{name} </code>
+              ))}
+              They are kept and will be written to the export.
+            </p>
+          )}
+        </section>
+        <Picker assign={assign} command={commandsInUse(state)} />
+      </div>
+      <ActionBar assign={assign} />
+    </div>
+  );
+}
+
+function TuningMode({ assign }: { assign: AssignState }) {
+  if (assign.axisBindings.length === 0) {
+    return (
+      <p class="note">
+        Nothing to tune yet. Curves belong to a binding, so put a command on an axis first — then
+        it appears here with its deadzone, saturation and curve.
+      </p>
+    );
+  }
+  return (
+    <ul class="axis-bindings">
+      {assign.axisBindings.map((binding) => (
+        <li key={`${binding.key}-${binding.control}`}>
+          <strong>{binding.name}</strong> <span class="quiet">{binding.label}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function ActionBar({ assign }: { assign: AssignState }) {
+  const empty = !assign.hasEntries;
+  const exportProfile = async () => {
+    if (await hasNativeDialogs()) {
+      await act('assign.export');
+      return;
+    }
+    const dialog = assign.saveDialog ?? { title: 'Save', defaultPath: assign.fileName };
+    const path = await chooseSavePath({ ...dialog, filters: [] });
+    if (path) await act('assign.export', { path });
+  };
+  const changeFolder = async () => {
+    if (await hasNativeDialogs()) {
+      await act('assign.choose_folder');
+      return;
+    }
+    const folder = await chooseFolder({ title: 'Where should profiles be saved?' });
+    if (folder) await act('assign.choose_folder', { folder });
+  };
+  return (
+    <footer class="action-bar">
+      <span class="bound-count">
+        <strong>{assign.boundCount}</strong> of {assign.controlCount} controls bound
+        {assign.dirty && <span class="tag warn-tag">not yet exported</span>}
+      </span>
+      <span class="save-folder" title={assign.folder.title}>
+        <span class="quiet">Suggests</span>{' '}
+        {assign.folder.suggested ? (
+          <code>{assign.folder.suggested}</code>
+        ) : (
+          <span>pick a folder when you save</span>
+        )}
+        <button type="button" class="button small" onClick={() => void changeFolder()}>
+          Change…
+        </button>
+        {assign.folder.hasStored && (
+          <button type="button" class="button small" onClick={() => void act('assign.use_dcs_folder')}>
+            Use DCS's folder
+          </button>
+        )}
+      </span>
+      <code class="file-name" title="Exported filename">
+        {assign.fileName}
+      </code>
+      <span class="actions">
+        <button
+          type="button"
+          class={assign.clearArmed ? 'button danger' : 'button'}
+          disabled={empty}
+          onClick={() => void act('assign.clear_all')}
+        >
+          {assign.clearLabel}
+        </button>
+        <button type="button" class="button" disabled={empty} onClick={() => window.print()}>
+          Print / PDF
+        </button>
+        <button
+          type="button"
+          class={assign.dirty ? 'button primary emphasised' : 'button primary'}
+          disabled={empty}
+          onClick={() => void exportProfile()}
+        >
+          Export .diff.lua
+        </button>
+      </span>
+    </footer>
+  );
+}
+
+let shellInfo: Promise<boolean> | null = null;
+function hasNativeDialogs(): Promise<boolean> {
+  shellInfo ??= (invoke('shell.info') as Promise<{ nativeDialogs: boolean }>).then(
+    (info) => info.nativeDialogs,
+  );
+  return shellInfo;
+}
+
+// The device panel in the sidebar: the layout drop-down and the detect
+// dialog.
+export function DevicePanel({ assign, device }: { assign: AssignState; device: DeviceState }) {
+  const [detecting, setDetecting] = useState(false);
+  return (
+    <div class="device-panel">
+      <label class="field">
+        <span>Device</span>
+        <select
+          value={assign.deviceId}
+          onChange={(event) => void act('assign.select_device', { deviceId: event.currentTarget.value })}
+        >
+          {device.options.map((option) => (
+            <option key={option.id} value={option.id}>
+              {option.name}
+            </option>
+          ))}
+        </select>
+      </label>
+      <button type="button" class="button full" onClick={() => setDetecting(true)}>
+        Detect controllers…
+      </button>
+      {detecting && <DetectDialog onClose={() => setDetecting(false)} />}
+    </div>
+  );
+}

@@ -1,0 +1,187 @@
+// The dialogs of the assign view: "Already bound", the two export
+// confirmations, the detect dialog and the unsupported-device dialog.
+import { useEffect, useState } from 'preact/hooks';
+import { invoke } from '../../bridge';
+import { act } from '../../state/app-state';
+import type { AlreadyBound, Confirmation, Unsupported } from '../../state/assign-state';
+import { DialogFrame } from './dialog-frame';
+import { Runs } from './runs';
+
+export function AlreadyBoundDialog({ dialog }: { dialog: AlreadyBound }) {
+  const cancel = () => void act('assign.cancel_bind');
+  return (
+    <DialogFrame title={dialog.title} onDismiss={cancel}>
+      <p>
+        <Runs runs={dialog.lead} />
+      </p>
+      <p class="quiet">
+        <Runs runs={dialog.note} />
+      </p>
+      <div class="dialog-buttons">
+        <button type="button" class="button" data-autofocus onClick={cancel}>
+          {dialog.cancelLabel}
+        </button>
+        <button type="button" class="button primary" onClick={() => void act('assign.confirm_bind')}>
+          {dialog.confirmLabel}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
+
+export function ConfirmationDialog({ confirmation }: { confirmation: Confirmation }) {
+  const [dontShow, setDontShow] = useState(false);
+  const close = () => void act('assign.close_confirmation', { dontShowAgain: dontShow });
+  return (
+    <DialogFrame title={confirmation.title} onDismiss={close}>
+      <p>
+        <Runs runs={confirmation.lede} />
+      </p>
+      {confirmation.path && (
+        <p>
+          <code class="path">{confirmation.path}</code>
+        </p>
+      )}
+      {confirmation.note && (
+        <p class="quiet">
+          <Runs runs={confirmation.note} />
+        </p>
+      )}
+      {confirmation.checkbox && (
+        <label class="check">
+          <input
+            type="checkbox"
+            checked={dontShow}
+            onChange={(event) => setDontShow(event.currentTarget.checked)}
+          />
+          {confirmation.checkbox}
+        </label>
+      )}
+      <div class="dialog-buttons">
+        <button type="button" class="button primary" data-autofocus onClick={close}>
+          {confirmation.button}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
+
+export function UnsupportedDialog({ dialog }: { dialog: Unsupported }) {
+  const close = () => void act('assign.close_unsupported');
+  return (
+    <DialogFrame title="No diagram for this controller yet" onDismiss={close}>
+      <p>
+        <strong>{dialog.device.name}</strong>
+        {dialog.usbId && ` · ${dialog.usbId}`}
+      </p>
+      <p>
+        The app covers the Saitek/Logitech X-56 stick and throttle for now. Other controllers are
+        not supported yet — a device can only be bound safely once its buttons and axes are mapped
+        out properly, and guessing that is exactly what this app refuses to do.
+      </p>
+      <p>
+        Want it drawn? Send the model and we will add it. The email below is already filled in with
+        what it detected.
+      </p>
+      <p>
+        <a
+          class="button"
+          href={dialog.mailto}
+          onClick={(event) => {
+            event.preventDefault();
+            void invoke('shell.open_url', { url: dialog.mailto }).catch(() => {});
+          }}
+        >
+          {dialog.requestLabel}
+        </a>
+      </p>
+      <p class="quiet">
+        Or write to <code>{dialog.supportAddress}</code> yourself.
+      </p>
+      <div class="dialog-buttons">
+        <button type="button" class="button" data-autofocus onClick={close}>
+          Close
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
+
+interface DetectRow {
+  name: string;
+  active: boolean;
+  detail: string;
+  layoutId: string | null;
+}
+
+// Lists the controllers the program sees, refreshed every 120 ms; the one
+// picked selects its layout or opens the unsupported-device dialog.
+export function DetectDialog({ onClose }: { onClose: () => void }) {
+  const [rows, setRows] = useState<DetectRow[]>([]);
+  useEffect(() => {
+    let open = true;
+    const take = (state: unknown) => {
+      if (open) setRows((state as { rows: DetectRow[] }).rows);
+    };
+    void invoke('detect.open').then(take, () => {});
+    const timer = setInterval(() => void invoke('detect.refresh').then(take, () => {}), 120);
+    return () => {
+      open = false;
+      clearInterval(timer);
+      void invoke('detect.close').catch(() => {});
+    };
+  }, []);
+  const choose = async (index: number) => {
+    try {
+      const answer = await invoke('detect.choose', { index });
+      onClose();
+      await act('assign.pick_detected', { device: answer.device });
+    } catch {
+      onClose();
+    }
+  };
+  return (
+    <DialogFrame title="Detect your controllers" onDismiss={onClose}>
+      {rows.length > 0 ? (
+        <p>
+          <strong>Click the one you want to bind.</strong> Not sure which is which? Press a button
+          or move it — the one you touch lights up.
+        </p>
+      ) : (
+        <>
+          <p>
+            <strong>Press a button or move an axis</strong> on the stick or throttle you want to
+            bind. A controller can stay invisible until you use it.
+          </p>
+          <p class="quiet">Waiting for a controller… nothing seen yet.</p>
+        </>
+      )}
+      <ul class="detect-rows">
+        {rows.map((row, index) => (
+          <li key={`${row.name}-${index}`}>
+            <button
+              type="button"
+              class={row.active ? 'detect-row active' : 'detect-row'}
+              onClick={() => void choose(index)}
+            >
+              <span>
+                {row.name}
+                {row.active && <span class="tag">moving now</span>}
+              </span>
+              <span class="quiet">{row.detail}</span>
+            </button>
+          </li>
+        ))}
+      </ul>
+      <p class="quiet">
+        This only chooses the <strong>diagram</strong>. The exported filename still uses the name
+        DCS knows the device by, which is what DCS matches on.
+      </p>
+      <div class="dialog-buttons">
+        <button type="button" class="button" onClick={onClose}>
+          Close
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
