@@ -1,0 +1,138 @@
+#include "bridge/assign_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/clock.h"
+#include "base/install_files.h"
+#include "base/settings_store.h"
+#include "bridge/app_commands.h"
+#include "bridge/dispatch.h"
+#include "data/saved_games.h"
+#include "data/settings_records.h"
+#include "data/temp_saved_games.h"
+#include "views/app.h"
+
+namespace stickwise {
+namespace {
+
+// The assign view through the bridge on the demo installation's F-16C, with
+// the App on a fake clock and a Saved Games folder of its own. Every answer
+// is held against its declaration (the test binary checks answers), so the
+// journey also proves the slices' declared shapes in the states it reaches.
+class AssignCommandsTest : public ::testing::Test {
+ protected:
+  AssignCommandsTest() {
+    app_.SetSavedGamesLocator(&locator_);
+    RegisterAppCommands(table_, app_);
+    RegisterAssignCommands(table_, app_, locator_);
+  }
+
+  Json Call(const char* name, const Json& args = Json::object()) {
+    Result<Json> answer = table_.Invoke(name, args);
+    EXPECT_TRUE(answer) << name << ": " << answer.error();
+    return answer ? *answer : Json();
+  }
+
+  // The names of the slices an answer carries.
+  static std::string SlicesOf(const Json& answer) {
+    std::string names;
+    for (const auto& [name, value] : answer.items()) {
+      if (name != "version" && name != "versions" && name != "export") {
+        names += name + " ";
+      }
+    }
+    return names;
+  }
+
+  // The first keyed command of the seat of this kind, after `after`.
+  static size_t Keyed(const Json& seat, bool axis, size_t after = 0) {
+    const Json& commands = seat["commands"];
+    for (size_t i = after; i < commands.size(); ++i) {
+      if (commands[i]["isAxis"] == axis && commands[i]["key"].is_string()) {
+        return i;
+      }
+    }
+    ADD_FAILURE() << "no keyed " << (axis ? "axis" : "button") << " command";
+    return 0;
+  }
+
+  MemorySettingsStore settings_;
+  FakeClock clock_;
+  TempSavedGames sg_;
+  SavedGamesLocator locator_{Platform{}, sg_.path()};
+  App app_{settings_, clock_};
+  CommandTable table_;
+};
+
+TEST_F(AssignCommandsTest, AJourneyAnswersTheSlicesItChanges) {
+  Call("window.open_install",
+       {{"picker", "start"},
+        {"path", std::string(STICKWISE_FIXTURES) + "/demo"}});
+  app_.WaitForBackground();
+  Call("window.select_aircraft", {{"moduleId", "F-16C"}});
+  app_.WaitForBackground();
+  const Json state = Call("app.state");
+  ASSERT_EQ(state["assign"]["open"], true) << state["window"]["loadError"];
+  const Json& seat = state["seat"];
+  const size_t button = Keyed(seat, false);
+  const size_t axis = Keyed(seat, true);
+  const std::string device = state["assign"]["deviceId"];
+  const std::string work_key = WorkKey(seat["aircraftId"].get<std::string>(),
+                                       seat["seat"].get<std::string>(), device);
+
+  // Selecting and binding change the assign slice only.
+  EXPECT_EQ(SlicesOf(Call("assign.select_control", {{"control", "JOY_BTN1"}})),
+            "assign ");
+  Json answer = Call("assign.pick_command", {{"command", button}});
+  EXPECT_EQ(SlicesOf(answer), "assign ");
+  EXPECT_TRUE(answer["assign"]["bound"].contains("JOY_BTN1"));
+  EXPECT_EQ(answer["assign"]["dirty"], true);
+
+  // An axis command dropped on a button binds nothing and says why; the
+  // drop counts even when the drag's end came first.
+  Call("assign.drag_start", {{"command", axis}});
+  EXPECT_FALSE(Call("app.state")["assign"]["drag"].is_null());
+  Call("assign.drag_end");
+  answer = Call("assign.drop", {{"command", axis}, {"control", "JOY_BTN2"}});
+  EXPECT_TRUE(answer["assign"]["pickerMessage"].is_string());
+  EXPECT_FALSE(answer["assign"]["bound"].contains("JOY_BTN2"));
+
+  // The same command on a second control asks first.
+  Call("assign.select_control", {{"control", "JOY_BTN2"}});
+  answer = Call("assign.pick_command", {{"command", button}});
+  EXPECT_EQ(answer["assign"]["alreadyBound"]["already"],
+            Json::array({"JOY_BTN1"}));
+  answer = Call("assign.confirm_bind");
+  EXPECT_TRUE(answer["assign"]["alreadyBound"].is_null());
+  EXPECT_TRUE(answer["assign"]["bound"].contains("JOY_BTN2"));
+
+  // The work is stored 300 ms after the last edit, on the App's clock.
+  clock_.Advance(kWorkWriteDelayMs - 1);
+  EXPECT_FALSE(settings_.Get(work_key).has_value());
+  clock_.Advance(1);
+  EXPECT_TRUE(settings_.Get(work_key).has_value());
+
+  // An export to a path the page asked for: the file, the confirmation, a
+  // clean action bar.
+  const std::string path = sg_ / "chosen.diff.lua";
+  answer = Call("assign.export", {{"path", path}});
+  EXPECT_EQ(answer["export"]["outcome"], "saved") << answer["export"];
+  EXPECT_EQ(answer["assign"]["confirmation"]["kind"], "savedIntoDcs");
+  EXPECT_EQ(answer["assign"]["dirty"], false);
+  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+  EXPECT_EQ(
+      SlicesOf(Call("assign.close_confirmation", {{"dontShowAgain", false}})),
+      "assign ");
+
+  // Another device brings its own layout in the device slice.
+  answer = Call("assign.select_device", {{"deviceId", "x56-throttle"}});
+  EXPECT_EQ(SlicesOf(answer), "assign device ");
+  EXPECT_EQ(answer["device"]["layout"]["id"], "x56-throttle");
+  EXPECT_EQ(answer["assign"]["bound"], Json::object());
+}
+
+}  // namespace
+}  // namespace stickwise
