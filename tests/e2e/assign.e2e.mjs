@@ -294,7 +294,10 @@ async function keyboardJourney(ctx, sg) {
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.querySelector('.hotspot.bound .dot[data-control="JOY_BTN2"]') !== null);
   // Legend rows are reachable and Space selects.
-  await focusOn(() => document.activeElement?.dataset?.control === 'JOY_BTN3' && document.activeElement.classList.contains('legend-row'), 'a legend row');
+  await focusOn(
+    () => document.activeElement?.classList.contains('legend-select') && document.activeElement.closest('.legend-row')?.dataset.control === 'JOY_BTN3',
+    'a legend row',
+  );
   await page.keyboard.press(' ');
   await page.waitForFunction(() => document.querySelector('.legend-row.selected[data-control="JOY_BTN3"]') !== null);
   // The same command again: "Already bound", dismissed with Escape.

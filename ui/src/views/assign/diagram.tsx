@@ -75,7 +75,7 @@ export function Diagram({ assign, device, lit }: DiagramProps) {
                           class="dot"
                           data-control={control.id}
                           title={bound ? bound.tooltip : control.label}
-                          aria-label={bound ? bound.tooltip : control.label}
+                          aria-label={`${assign.numbers[control.id]}: ${bound ? bound.tooltip : control.label}`}
                           aria-pressed={assign.selected === control.id}
                           onClick={() => select(control.id)}
                         >
@@ -103,42 +103,37 @@ export function Diagram({ assign, device, lit }: DiagramProps) {
                 key={control.id}
                 class={classes(control.id, 'legend-row')}
                 data-control={control.id}
-                tabIndex={0}
-                role="button"
-                aria-pressed={assign.selected === control.id}
-                onClick={() => select(control.id)}
-                onKeyDown={(event) => {
-                  if (event.target !== event.currentTarget) return;
-                  if (event.key === 'Enter' || event.key === ' ') {
-                    event.preventDefault();
-                    select(control.id);
-                  }
-                }}
                 onMouseEnter={() => setTarget(control.id)}
                 onMouseLeave={() => setTarget((t) => (t === control.id ? null : t))}
                 {...dropHandlers(control.id, droppable, setTarget)}
               >
-                <span class="number">{assign.numbers[control.id]}</span>
-                <span class="legend-text">
+                <button
+                  type="button"
+                  class="legend-select"
+                  aria-pressed={assign.selected === control.id}
+                  onClick={() => select(control.id)}
+                >
+                  <span class="number">{assign.numbers[control.id]}</span>
                   <span class="legend-label">{control.label}</span>
-                  {assign.bound[control.id]?.commands.map((c) => (
-                    <span key={c.key} class="legend-command">
-                      <span class="command-name-text">{c.name}</span>
-                      <button
-                        type="button"
-                        class="unbind"
-                        title="Unbind"
-                        aria-label={`Unbind ${c.name}`}
-                        onClick={(event) => {
-                          event.stopPropagation();
-                          void act('assign.unbind', { key: c.key, control: control.id });
-                        }}
-                      >
-                        ×
-                      </button>
-                    </span>
-                  ))}
-                </span>
+                </button>
+                {assign.bound[control.id] && (
+                  <span class="legend-commands">
+                    {assign.bound[control.id]!.commands.map((c) => (
+                      <span key={c.key} class="legend-command">
+                        <span class="command-name-text">{c.name}</span>
+                        <button
+                          type="button"
+                          class="unbind"
+                          title="Unbind"
+                          aria-label={`Unbind ${c.name}`}
+                          onClick={() => void act('assign.unbind', { key: c.key, control: control.id })}
+                        >
+                          ×
+                        </button>
+                      </span>
+                    ))}
+                  </span>
+                )}
               </li>
             ))}
           </ul>
