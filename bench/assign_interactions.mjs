@@ -4,7 +4,8 @@
 // browser mode with headless Chromium:
 //   - bytes shipped: the JSON text of the intent's answer;
 //   - program-side time: the bridge call's round trip as the page sees it,
-//     less nothing (so an upper bound: it includes the local HTTP hop);
+//     less nothing (so an upper bound: it includes the local HTTP hop),
+//     once with the pointer's click and once called from the page alone;
 //   - page time: from the moment the answer's text is in the page to the
 //     last change of the DOM that it causes.
 // Interactions: bind (a click on a command with a control selected),
@@ -83,6 +84,8 @@ try {
     });
     const started = await page.evaluate(() => performance.now());
     await act();
+    // The answer, then the DOM changes it causes.
+    await page.waitForFunction(() => window.__bench.answers.length > 0, null, { timeout: 10_000 });
     await sleep(120);
     const { answers, mutations } = await page.evaluate(() => window.__bench);
     const answer = answers[answers.length - 1];
@@ -105,6 +108,31 @@ try {
     await search.fill('');
     await sleep(100);
     results.keystroke.push(await measure(() => search.press('a')));
+  }
+  // The bridge call alone, from the page without the pointer's travel or
+  // Playwright's checks: an upper bound of the program's time per intent
+  // (it includes the local HTTP hop).
+  const direct = await page.evaluate(async (count) => {
+    const times = { baseline: [], select: [], search: [] };
+    for (let i = 0; i < count; i++) {
+      // A call that does nothing: the hop's own share.
+      let started = performance.now();
+      await globalThis.stickwise.invoke('shell.info');
+      times.baseline.push(performance.now() - started);
+      started = performance.now();
+      await globalThis.stickwise.invoke('assign.select_control', { control: i % 2 ? 'JOY_BTN2' : 'JOY_BTN3' });
+      times.select.push(performance.now() - started);
+      started = performance.now();
+      await globalThis.stickwise.invoke('assign.set_search', { text: i % 2 ? 'a' : 'ab' });
+      times.search.push(performance.now() - started);
+    }
+    return times;
+  }, rounds);
+  for (const [name, list] of Object.entries(direct)) {
+    const trip = summary(list);
+    console.log(
+      `${`${name} call`.padEnd(13)} round trip ms median ${trip.median.toFixed(1)} p95 ${trip.p95.toFixed(1)}`,
+    );
   }
   for (const [name, list] of Object.entries(results)) {
     const bytes = summary(list.map((r) => r.bytes));
