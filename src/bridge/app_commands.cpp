@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/controller_commands.h"
 #include "bridge/native_commands.h"
 
 namespace stickwise {
@@ -38,12 +39,12 @@ Schema CommandListSchema() {
                  {"isAxis", S::Boolean()}}));
   return S::Named(
       "CommandList",
-      S::Object({{"heading", S::String()},
-                 {"summary", S::String()},
-                 {"groups",
-                  S::Array(S::Object({{"category", S::String()},
-                                      {"commands", S::Array(command)}}))},
-                 {"diagnostics", S::Array(S::String())}}));
+      S::Object(
+          {{"heading", S::String()},
+           {"summary", S::String()},
+           {"groups", S::Array(S::Object({{"category", S::String()},
+                                          {"commands", S::Array(command)}}))},
+           {"diagnostics", S::Array(S::String())}}));
 }
 
 // The window's view model as WindowModel::ToJson writes it.
@@ -89,8 +90,16 @@ Schema WindowStateSchema() {
 }
 
 Schema AppStateSchema() {
-  return S::Named("AppState", S::Object({{"version", S::Integer()},
-                                         {"window", WindowStateSchema()}}));
+  return S::Named(
+      "AppState",
+      S::Object({{"version", S::Integer()},
+                 {"window", WindowStateSchema()},
+                 {"dialogs",
+                  S::Object({{"detect", DetectStateSchema().OrNull()},
+                             {"identify", IdentifyStateSchema().OrNull()}})},
+                 {"storage",
+                  S::Named("StorageState",
+                           S::Object({{"notice", S::String().OrNull()}}))}}));
 }
 
 Result<PickerId> PickerOf(const std::string& name) {

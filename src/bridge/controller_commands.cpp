@@ -62,6 +62,8 @@ Schema DetectedDeviceSchema() {
                              {"detail", S::String()}}));
 }
 
+}  // namespace
+
 Schema DetectStateSchema() {
   return S::Named("DetectState",
                   S::Object({{"open", S::Boolean()},
@@ -100,8 +102,6 @@ Schema IdentifyStateSchema() {
            later("canRetry", S::Boolean()),
            later("summary", S::String().OrNull())}));
 }
-
-}  // namespace
 
 void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
   const std::vector<ArgSpec> kLayout = {{"layoutId", S::String()}};

@@ -45,6 +45,11 @@ class App;
 class LiveControllers;
 class SimulatedX56;
 
+// The detect and axis identification dialogs' states, as their dialog
+// intents answer them and app.state shows them under "dialogs".
+Schema DetectStateSchema();
+Schema IdentifyStateSchema();
+
 // `live` must outlive the table.
 void RegisterMonitorCommands(CommandTable& table, LiveControllers& live);
 

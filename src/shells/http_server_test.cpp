@@ -123,16 +123,17 @@ class BridgeServerTest : public ::testing::Test {
                  if (args.Str("what") == "fail") return Error("no such thing");
                  return Json({{"touched", args.Str("what")}});
                });
-    table_.Add("wait", {}, [this](const Args& args) -> Result<Json> {
-      if (args.Has("timeoutMs") && args.Raw("timeoutMs") == 0) {
-        return Json("at once");
-      }
-      std::unique_lock lock(mutex_);
-      ++waiting_;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return released_; });
-      return Json("waited");
-    });
+    table_.Add("wait", {OptionalArg("timeoutMs", Schema::Integer())},
+               Schema::String(), [this](const Args& args) -> Result<Json> {
+                 if (args.Has("timeoutMs") && args.Raw("timeoutMs") == 0) {
+                   return Json("at once");
+                 }
+                 std::unique_lock lock(mutex_);
+                 ++waiting_;
+                 changed_.notify_all();
+                 changed_.wait(lock, [this] { return released_; });
+                 return Json("waited");
+               });
     ServerLimits limits;
     limits.head_time = milliseconds(300);
     limits.idle_time = milliseconds(2000);

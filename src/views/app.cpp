@@ -5,6 +5,7 @@
 
 #include "base/install_files.h"
 #include "data/saved_games.h"
+#include "data/settings_recovery.h"
 #include "views/live_controllers.h"
 
 namespace stickwise {
@@ -27,9 +28,17 @@ App::App(SettingsStore& settings, Clock& clock)
 App::App(SettingsStore& settings, Clock& clock, WindowServices services)
     : settings_(settings),
       clock_(clock),
-      window_(settings, runner_,
+      window_(settings_, runner_,
               RememberingIn(std::move(services), &locator_)) {
+  settings_.SetListener([this] { SettingsTroubleChanged(); });
   window_.Start();
+}
+
+void App::SettingsTroubleChanged() {
+  // A write made inside a change is published by that change's own bump
+  // (and its lock is held); any other needs one of its own.
+  if (changing_thread_.load() == std::this_thread::get_id()) return;
+  Change([] {});
 }
 
 App::~App() {
@@ -138,6 +147,10 @@ Json App::State() const {
   state["dialogs"] = live_ != nullptr
                          ? live_->DialogsState()
                          : Json{{"detect", nullptr}, {"identify", nullptr}};
+  std::optional<std::string> trouble = settings_.WriteTrouble();
+  state["storage"] = Json::object();
+  state["storage"]["notice"] =
+      trouble ? Json(WorkNotStoredNote(*trouble)) : Json(nullptr);
   return state;
 }
 

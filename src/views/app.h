@@ -1,6 +1,8 @@
 // The application core: owns the view models and the state version that
-// every change increments. The page learns of changes the native side makes
-// on its own (background results, the live controllers' dialogs) by
+// every change increments. Every settings write goes through one watched
+// store, so that the page can say when unfinished work is not being kept.
+// The page learns of changes the native side makes on its own (background
+// results, the live controllers' dialogs, failing settings writes) by
 // long-polling `app.wait {sinceVersion}`, the same in both shells. The long
 // poll's time-out runs on the App's clock.
 //
@@ -20,13 +22,13 @@
 
 #include "base/clock.h"
 #include "base/json.h"
+#include "base/settings_store.h"
 #include "views/window.h"
 
 namespace stickwise {
 
 class LiveControllers;
 class SavedGamesLocator;
-class SettingsStore;
 
 class App {
  public:
@@ -46,9 +48,11 @@ class App {
   uint64_t WaitForChange(uint64_t since_version,
                          std::chrono::milliseconds timeout) const;
 
-  // The state the page renders: {"version", "window", "dialogs"}; dialogs
-  // is {"detect", "identify"} (see LiveControllers::DialogsState), each null
-  // while no live controllers are attached.
+  // The state the page renders: {"version", "window", "dialogs",
+  // "storage"}; dialogs is {"detect", "identify"} (see
+  // LiveControllers::DialogsState), each null while no live controllers are
+  // attached; storage is {"notice": text while settings writes fail, else
+  // null}.
   Json State() const;
 
   // Runs `intent` on the window's view model as one change and answers its
@@ -83,6 +87,7 @@ class App {
   // called when the window closes, so no long poll holds up the exit.
   void Close();
 
+  // The store every view and command writes through.
   SettingsStore& settings() { return settings_; }
   Clock& clock() { return clock_; }
 
@@ -92,7 +97,9 @@ class App {
   void Change(F&& change) {
     {
       std::lock_guard lock(mutex_);
+      changing_thread_ = std::this_thread::get_id();
       change();
+      changing_thread_ = std::thread::id();
       ++version_;
     }
     changed_.notify_all();
@@ -121,9 +128,15 @@ class App {
     std::list<Worker> workers_;
   };
 
-  SettingsStore& settings_;
+  // Publishes a change of the settings' write trouble.
+  void SettingsTroubleChanged();
+
+  WatchedSettingsStore settings_;
   Clock& clock_;
   mutable std::mutex mutex_;
+  // The thread running a change, whose version bump also publishes what
+  // its settings writes did.
+  std::atomic<std::thread::id> changing_thread_;
   mutable std::condition_variable changed_;
   uint64_t version_ = 1;
   bool closed_ = false;

@@ -5,6 +5,8 @@
 export interface AppState {
   version: number;
   window: WindowState;
+  dialogs: { detect: DetectState | null; identify: IdentifyState | null };
+  storage: StorageState;
 }
 export interface AppVersion {
   version: number;
@@ -57,6 +59,7 @@ export interface CommandList {
   heading: string;
   summary: string;
   groups: Array<{ category: string; commands: ListedCommand[] }>;
+  diagnostics: string[];
 }
 export interface Confirmation {
   kind: 'savedIntoDcs' | 'profileSaved';
@@ -213,6 +216,9 @@ export interface ScanEntry {
 export interface ShellInfo {
   kind: 'window' | 'browser';
   nativeDialogs: boolean;
+}
+export interface StorageState {
+  notice: string | null;
 }
 export interface StoredWork {
   record: WorkRecord;

@@ -20,10 +20,10 @@ const TABS: ReadonlyArray<readonly [WindowState['tab'], string]> = [
 
 interface MainWindowProps {
   window: WindowState;
-  notice: string | null;
+  notices: string[];
 }
 
-export function MainWindow({ window, notice }: MainWindowProps) {
+export function MainWindow({ window, notices }: MainWindowProps) {
   const tabs = TABS.filter(([tab]) => tab !== 'map' || window.authoring);
   return (
     <div class="main-window">
@@ -107,7 +107,9 @@ export function MainWindow({ window, notice }: MainWindowProps) {
           </footer>
         </aside>
         <main class="content">
-          {notice && <WarningNote>{notice}</WarningNote>}
+          {notices.map((text) => (
+            <WarningNote key={text}>{text}</WarningNote>
+          ))}
           <div class="tabs" role="tablist">
             {tabs.map(([tab, label]) => (
               <button
