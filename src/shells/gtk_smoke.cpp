@@ -14,7 +14,7 @@ constexpr guint kSmokeQuitDelayMs = 300;
 constexpr guint kProbeDelayMs = 1500;
 constexpr guint kSmokeTimeLimitSeconds = 45;
 constexpr int kScreenshotTimeLimitMs = 10000;
-constexpr guint kScreenshotPollMs = 50;
+constexpr guint kScreenshotPollMs = 200;
 
 // True when every pixel has the colour of the first one.
 bool IsOneColour(GdkPixbuf* pixbuf) {
@@ -23,11 +23,16 @@ bool IsOneColour(GdkPixbuf* pixbuf) {
   int height = gdk_pixbuf_get_height(pixbuf);
   int stride = gdk_pixbuf_get_rowstride(pixbuf);
   int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  for (int y = 0; y < height; ++y) {
+  // The first row against its first pixel, then every row against the first
+  // row: one comparison per row keeps the check quick enough, even in a
+  // sanitizer build, not to hold up the painting it waits for.
+  size_t row_bytes = static_cast<size_t>(width) * channels;
+  for (size_t i = channels; i < row_bytes; ++i) {
+    if (pixels[i] != pixels[i % channels]) return false;
+  }
+  for (int y = 1; y < height; ++y) {
     const guchar* row = pixels + static_cast<ptrdiff_t>(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      if (std::memcmp(row + x * channels, pixels, channels) != 0) return false;
-    }
+    if (std::memcmp(row, pixels, row_bytes) != 0) return false;
   }
   return true;
 }

@@ -125,9 +125,7 @@ class BridgeServerTest : public ::testing::Test {
                });
     table_.Add("wait", {OptionalArg("timeoutMs", Schema::Integer())},
                Schema::String(), [this](const Args& args) -> Result<Json> {
-                 if (args.Has("timeoutMs") && args.Raw("timeoutMs") == 0) {
-                   return Json("at once");
-                 }
+                 if (args.OptInt("timeoutMs") == 0) return Json("at once");
                  std::unique_lock lock(mutex_);
                  ++waiting_;
                  changed_.notify_all();

@@ -95,30 +95,38 @@ async function run({ binary, scratch, cleanup }) {
 
   // ---- 100 MB without the token: refused at the head --------------------------
   const before = residentBytes(server.pid);
+  // A raw socket: the server answers at the head and closes, so the body's
+  // writes may fail (EPIPE) before or after the answer arrives; what counts is
+  // the status line that came back.
   const refused = await new Promise((resolve, reject) => {
-    const request = http.request({
-      host: base.hostname,
-      port: base.port,
-      path: '/invoke/app.state',
-      method: 'POST',
-      agent: false,
-      headers: { 'Content-Type': 'application/json', 'Content-Length': 100 * 1024 * 1024 },
-    });
-    request.on('response', (response) => {
-      response.resume();
-      resolve(response.statusCode);
-      request.destroy();
-    });
-    request.on('error', (error) => (request.destroyed ? undefined : reject(error)));
-    const chunk = Buffer.alloc(1024 * 1024, 0x20);
+    const socket = net.connect({ host: base.hostname, port: Number(base.port) });
+    let received = '';
     let sent = 0;
-    const pump = () => {
-      while (sent < 100 && !request.destroyed) {
-        sent += 1;
-        if (!request.write(chunk)) return void request.once('drain', pump);
-      }
+    const chunk = Buffer.alloc(1024 * 1024, 0x20);
+    const finish = () => {
+      const status = /^HTTP\/1\.[01] (\d{3})/.exec(received);
+      if (status) resolve(Number(status[1]));
+      else reject(new Error(`no status line came back: ${show(received.slice(0, 200))}`));
     };
-    pump();
+    socket.on('data', (data) => {
+      received += data.toString('latin1');
+      if (received.includes('\r\n\r\n')) socket.destroy();
+    });
+    socket.on('error', () => {}); // EPIPE or a reset once the server has answered
+    socket.on('close', finish);
+    socket.on('connect', () => {
+      socket.write(
+        `POST /invoke/app.state HTTP/1.1\r\nHost: ${base.host}\r\n` +
+          `Content-Type: application/json\r\nContent-Length: ${100 * 1024 * 1024}\r\n\r\n`,
+      );
+      const pump = () => {
+        while (sent < 100 && !socket.destroyed) {
+          sent += 1;
+          if (!socket.write(chunk)) return void socket.once('drain', pump);
+        }
+      };
+      pump();
+    });
   });
   check(refused === 403, `a 100 MB body without the token answered ${refused}, not 403`);
   const grown = residentBytes(server.pid) - before;
