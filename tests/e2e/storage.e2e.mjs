@@ -16,7 +16,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, e2eMain, invokeOk, servePage, show, stopServer } from './lib.mjs';
+import { check, e2eMain, invokeOk, screenshotPath, servePage, show, stopServer } from './lib.mjs';
 
 const CONTEXT = { moduleId: 'F-16C', seatId: 'F-16C', deviceId: 'x56-stick' };
 const RECORD = {
@@ -64,6 +64,7 @@ async function run({ binary, scratch, cleanup }) {
     check((await invoke('work.save', { ...CONTEXT, record: RECORD })) === false, 'work.save claimed success on a full disk');
     const note = page.getByText(NOT_STORED, { exact: true });
     await note.waitFor();
+    await page.screenshot({ path: screenshotPath('storage-full-disk.png') });
     // Failing again says nothing new: still one note.
     await invoke('work.save', { ...CONTEXT, record: RECORD });
     check((await note.count()) === 1, 'the note was shown more than once');
