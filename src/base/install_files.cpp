@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -203,6 +204,13 @@ std::string ParentFolder(std::string_view path) {
   return std::string(path.substr(0, keep));
 }
 
+// The last part of `path`.
+std::string BaseName(std::string_view path) {
+  size_t cut = path.size();
+  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  return std::string(path.substr(cut));
+}
+
 }  // namespace
 
 // ---- Helpers ----------------------------------------------------------------
@@ -325,12 +333,95 @@ Result<std::vector<ListedEntry>> ListInWindowsOrder(const std::string& folder) {
   return entries;
 }
 
-Status WriteKeepingBackup(const std::string& path, std::string_view contents) {
-  if (EntryExists(path)) {
-    Status moved = RenameReplacing(path, path + ".backup");
-    if (!moved.ok()) return moved;
+WriteSteps WriteSteps::Real() {
+  WriteSteps steps;
+  steps.write_temp = WriteTempFile;
+  steps.exchange = ExchangePaths;
+  steps.rename = RenameReplacing;
+  steps.remove = RemoveFile;
+  steps.sync_folder = SyncFolder;
+  return steps;
+}
+
+Result<WrittenFile> WriteKeepingBackup(const std::string& path,
+                                       std::string_view contents,
+                                       const WriteSteps& steps) {
+  const std::string backup = path + ".backup";
+  switch (KindOf(path)) {
+    case FileKind::kFolder:
+      return Error(path + " is a folder");
+    case FileKind::kOther:
+      return Error(path + " is not a regular file");
+    default:
+      break;
   }
-  return WriteWholeFile(path, contents);
+  if (KindOf(backup) == FileKind::kFolder) {
+    return Error(backup + " is a folder");
+  }
+  auto fail = [&path](const std::string& why) {
+    return Error(path + ": " + why);
+  };
+  const std::string folder = ParentFolder(path);
+  Result<std::string> temp = steps.write_temp(folder, BaseName(path), contents);
+  if (!temp.ok()) return fail(temp.error());
+  auto discard_temp = [&] { (void)steps.remove(*temp); };
+
+  WrittenFile written{path, std::nullopt};
+  if (!EntryExists(path)) {
+    if (Status placed = steps.rename(*temp, path); !placed.ok()) {
+      discard_temp();
+      return fail(placed.error());
+    }
+  } else {
+    Result<bool> swapped = steps.exchange(*temp, path);
+    if (!swapped.ok()) {
+      discard_temp();
+      return fail(swapped.error());
+    }
+    if (*swapped) {
+      // The new text stands at `path`, the earlier file under the
+      // temporary name; it becomes the backup.
+      if (Status kept = steps.rename(*temp, backup); !kept.ok()) {
+        // Swapped back, the temporary file holds the new text again and
+        // may go; should the swap fail, it holds the only copy of the
+        // earlier file and stays.
+        Result<bool> undone = steps.exchange(*temp, path);
+        if (undone.ok() && *undone) discard_temp();
+        return fail(kept.error());
+      }
+    } else {
+      // A file system that cannot swap: the earlier backup is parked
+      // under a name of its own until the new file is in place, so that
+      // every failure can be undone.
+      std::optional<std::string> parked;
+      auto unpark = [&] {
+        if (parked) (void)steps.rename(*parked, backup);
+      };
+      if (EntryExists(backup)) {
+        parked = *temp + ".old";
+        if (Status moved = steps.rename(backup, *parked); !moved.ok()) {
+          discard_temp();
+          return fail(moved.error());
+        }
+      }
+      if (Status moved = steps.rename(path, backup); !moved.ok()) {
+        unpark();
+        discard_temp();
+        return fail(moved.error());
+      }
+      if (Status placed = steps.rename(*temp, path); !placed.ok()) {
+        if (steps.rename(backup, path).ok()) unpark();
+        discard_temp();
+        return fail(placed.error());
+      }
+      if (parked) (void)steps.remove(*parked);
+    }
+    written.backup = backup;
+  }
+  // The new file is in place and readable; a folder that cannot be flushed
+  // only leaves the renames to the system's own schedule.
+  (void)steps.sync_folder(folder);
+  return written;
 }
 
 // ---- Records ----------------------------------------------------------------
@@ -452,22 +543,46 @@ Result<std::vector<ScanEntry>> ScanInstall(const std::string& root) {
   return WalkFolder(root, EndsWithLua, nullptr);
 }
 
-Result<std::string> ReadText(const std::string& path) {
-  Result<std::string> bytes = ReadWholeFile(path);
+namespace {
+
+Result<std::string> ReadTextLimited(const std::string& path, uint64_t max_bytes,
+                                    std::string_view too_large) {
+  Result<ReadableFile> file = ReadableFile::Open(path);
+  if (!file.ok()) return Error(path + ": " + file.error());
+  // A FIFO would hold the reader until some writer appeared, and a device
+  // such as /dev/zero never ends. A folder is read so the system says what
+  // it is.
+  if (file->kind() != FileKind::kFile && file->kind() != FileKind::kFolder) {
+    return Error(path + " is not a regular file");
+  }
+  uint64_t read_limit = max_bytes == std::numeric_limits<uint64_t>::max()
+                            ? max_bytes
+                            : max_bytes + 1;
+  Result<std::string> bytes = file->ReadAll(read_limit);
   if (!bytes.ok()) return Error(path + ": " + bytes.error());
+  if (bytes->size() > max_bytes) return Error(path + std::string(too_large));
   return ValidUtf8(std::move(bytes).value());
 }
 
-Result<std::string> WriteFile(const std::string& path,
+}  // namespace
+
+Result<std::string> ReadText(const std::string& path) {
+  return ReadTextLimited(path, std::numeric_limits<uint64_t>::max(), "");
+}
+
+Result<std::string> ReadTextAtMost(const std::string& path, uint64_t max_bytes,
+                                   std::string_view too_large) {
+  return ReadTextLimited(path, max_bytes, too_large);
+}
+
+Result<WrittenFile> WriteFile(const std::string& path,
                               const std::string& contents) {
   std::string parent = ParentFolder(path);
   if (!parent.empty()) {
     Status made = MakeFolders(parent);
-    if (!made.ok()) return Error(made.error());
+    if (!made.ok()) return Error(path + ": " + made.error());
   }
-  Status written = WriteKeepingBackup(path, contents);
-  if (!written.ok()) return Error(written.error());
-  return path;
+  return WriteKeepingBackup(path, contents);
 }
 
 bool IsPlainFileName(std::string_view file_name) {

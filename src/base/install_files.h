@@ -108,15 +108,30 @@ Result<std::vector<ScanEntry>> ScanInstall(const std::string& root);
 
 // `read_text`: the whole file decoded as UTF-8, each invalid sequence
 // replaced by U+FFFD; a byte-order mark and line ends are kept as they are.
-// Failure: `path` as passed, ": ", and the system's description.
+// Failure: `path` followed by " is not a regular file" for anything but a
+// file or a folder (a FIFO, a device), refused before a byte is read;
+// otherwise `path` as passed, ": ", and the system's description.
 Result<std::string> ReadText(const std::string& path);
 
-// `write_file`: creates the missing folders above `path`, moves whatever
-// stands at `path` to `path` + ".backup" (replacing an earlier backup), then
-// writes `contents` byte for byte. Answers `path`.
-// Failure: the system's description. A failure while moving the old file
-// writes nothing; a failure while writing leaves the old file as the backup.
-Result<std::string> WriteFile(const std::string& path,
+// ReadText for a file that must not be larger than `max_bytes`: one that
+// is fails with `path` followed by `too_large`, having read no more than
+// one byte past the limit.
+Result<std::string> ReadTextAtMost(const std::string& path, uint64_t max_bytes,
+                                   std::string_view too_large);
+
+// What a write did.
+struct WrittenFile {
+  std::string path;  // the file written
+  // Where the file that stood at `path` went; nullopt when there was none.
+  std::optional<std::string> backup;
+  bool operator==(const WrittenFile&) const = default;
+};
+
+// `write_file`: creates the missing folders above `path`, then writes
+// `contents` byte for byte as WriteKeepingBackup does.
+// Failure: as WriteKeepingBackup; a folder that cannot be created gives
+// `path`, ": " and the system's description.
+Result<WrittenFile> WriteFile(const std::string& path,
                               const std::string& contents);
 
 // ---- Helpers shared by the file commands ----------------------------------
@@ -158,10 +173,35 @@ struct ListedEntry {
 // ListFolder sorted by WindowsNameLess. Failure: the system's description.
 Result<std::vector<ListedEntry>> ListInWindowsOrder(const std::string& folder);
 
-// Moves whatever stands at `path` to `path` + ".backup" (replacing an
-// earlier backup) and writes `contents` to `path`. The folder must exist.
-// Failure: the system's description.
-Status WriteKeepingBackup(const std::string& path, std::string_view contents);
+// The file-system steps of WriteKeepingBackup. Real() takes the platform's
+// own; tests wrap them to make one step fail.
+struct WriteSteps {
+  std::function<Result<std::string>(const std::string& folder,
+                                    std::string_view name,
+                                    std::string_view bytes)>
+      write_temp;  // WriteTempFile
+  std::function<Result<bool>(const std::string& a, const std::string& b)>
+      exchange;  // ExchangePaths
+  std::function<Status(const std::string& from, const std::string& to)>
+      rename;                                             // RenameReplacing
+  std::function<Status(const std::string& path)> remove;  // RemoveFile
+  std::function<Status(const std::string& folder)> sync_folder;  // SyncFolder
+  static WriteSteps Real();
+};
+
+// Writes `contents` to `path` so that a failure never costs a good copy:
+// the text goes to a temporary file in the same folder and is flushed to
+// the disk; only then does the file at `path` become `path` + ".backup"
+// (replacing an earlier backup) and the new file take its place, by
+// renames, and the folder is flushed. The folder must exist.
+// Failure: "<path> is a folder" or "<path>.backup is a folder"; "<path> is
+// not a regular file" for a FIFO, a device or the like; otherwise `path`,
+// ": " and the system's description (a full disk, a denied folder). After
+// any failure the file at `path` and its backup are as they were and no
+// temporary file is left.
+Result<WrittenFile> WriteKeepingBackup(
+    const std::string& path, std::string_view contents,
+    const WriteSteps& steps = WriteSteps::Real());
 
 // True when `file_name` names a file inside a folder and nothing else: not
 // empty, not ".", and without "/", "\", ".." or a NUL character.

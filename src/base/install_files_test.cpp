@@ -10,11 +10,13 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/fake_registry.h"
+#include "base/small_disk.h"
 #include "base/temp_dir.h"
 
 namespace stickwise {
@@ -280,18 +282,62 @@ TEST(ReadTextTest, FailureNamesThePathAsPassedAndTheSystemText) {
   EXPECT_EQ(text.error(), tmp.path() + ": Is a directory");
 }
 
+TEST(ReadTextTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  TempDir tmp;
+  // A FIFO nobody writes to would hold a plain read forever, /dev/zero
+  // never ends; a link to either is refused the same way.
+  const std::string fifo = tmp / "pipe.lua";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = tmp / "zero.diff.lua";
+  ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), link}) {
+    Result<std::string> text = ReadText(path);
+    ASSERT_FALSE(text.ok()) << path;
+    EXPECT_EQ(text.error(), path + " is not a regular file");
+  }
+}
+
+TEST(ReadTextTest, AtMostRefusesAFileOverTheLimit) {
+  TempDir tmp;
+  const std::string path = tmp.Put("p.lua", "0123456789");
+  Result<std::string> fits = ReadTextAtMost(path, 10, " is too big");
+  ASSERT_TRUE(fits.ok()) << fits.error();
+  EXPECT_EQ(*fits, "0123456789");
+  Result<std::string> over = ReadTextAtMost(path, 9, " is too big");
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), path + " is too big");
+}
+
 // ---- write_file -------------------------------------------------------------
 
-TEST(WriteFileTest, KeepsOneGenerationAsBackup) {
+// The names in `folder`, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(WriteFileTest, KeepsOneGenerationAsBackupAndSaysWhenItMadeOne) {
   TempDir tmp;
   std::string path = tmp / "Throttle.diff.lua";
-  for (const char* text : {"first", "second", "third"}) {
-    Result<std::string> written = WriteFile(path, text);
+  const struct {
+    const char* text;
+    std::optional<std::string> backup;
+  } writes[] = {{"first", std::nullopt},
+                {"second", path + ".backup"},
+                {"third", path + ".backup"}};
+  for (const auto& write : writes) {
+    Result<WrittenFile> written = WriteFile(path, write.text);
     ASSERT_TRUE(written.ok()) << written.error();
-    EXPECT_EQ(*written, path);
+    EXPECT_EQ(*written, (WrittenFile{path, write.backup}));
   }
   EXPECT_EQ(Slurp(path), "third");
   EXPECT_EQ(Slurp(path + ".backup"), "second");
+  EXPECT_THAT(NamesIn(tmp.path()),
+              ElementsAre("Throttle.diff.lua", "Throttle.diff.lua.backup"));
 }
 
 TEST(WriteFileTest, CreatesMissingFoldersAndWritesBytesUnchanged) {
@@ -305,22 +351,129 @@ TEST(WriteFileTest, CreatesMissingFoldersAndWritesBytesUnchanged) {
   EXPECT_FALSE(fs::exists(path + ".backup"));
 }
 
-TEST(WriteFileTest, FailuresGiveTheSystemTextAndKeepTheOldFile) {
+TEST(WriteFileTest, RefusalsAndFailuresNameThePathAndTouchNothing) {
   TempDir tmp;
-  std::string blocker = tmp.Put("plain", "a file");
-  Result<std::string> written = WriteFile(blocker + "/sub/x.lua", "x");
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "File exists");
-
-  // An earlier backup that cannot be replaced stops the write before it
-  // touches the file.
-  std::string path = tmp.Put("Stick.diff.lua", "old");
+  tmp.Put("plain", "a file");
+  tmp.Put("Data/notes.txt", "real data");
+  tmp.Put("Stick.diff.lua", "old");
   tmp.Put("Stick.diff.lua.backup/keep.txt", "kept");
-  written = WriteFile(path, "new");
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "Is a directory");
-  EXPECT_EQ(Slurp(path), "old");
-  EXPECT_EQ(Slurp(path + ".backup/keep.txt"), "kept");
+  const std::string fifo = tmp / "pipe.diff.lua";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {tmp / "plain/sub/x.lua", tmp / "plain/sub/x.lua: Not a directory"},
+      // A folder of real data is never moved aside for a file.
+      {tmp / "Data", tmp / "Data is a folder"},
+      {tmp / "Stick.diff.lua", tmp / "Stick.diff.lua.backup is a folder"},
+      {fifo, fifo + " is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    Result<WrittenFile> written = WriteFile(c.path, "new");
+    ASSERT_FALSE(written.ok()) << c.path;
+    EXPECT_EQ(written.error(), c.message);
+  }
+  EXPECT_EQ(Slurp(tmp / "Data/notes.txt"), "real data");
+  EXPECT_EQ(Slurp(tmp / "Stick.diff.lua"), "old");
+  EXPECT_EQ(Slurp(tmp / "Stick.diff.lua.backup/keep.txt"), "kept");
+  EXPECT_THAT(NamesIn(tmp.path()),
+              ElementsAre("Data", "Stick.diff.lua", "Stick.diff.lua.backup",
+                          "pipe.diff.lua", "plain"));
+}
+
+// The real steps, with the `fail_at`-th step that changes anything
+// (writing the temporary file, a swap, a rename) failing, and swaps
+// reported unsupported when `can_swap` is false.
+WriteSteps FailingSteps(int fail_at, bool can_swap, int* taken) {
+  WriteSteps real = WriteSteps::Real();
+  WriteSteps steps = real;
+  auto fails = [fail_at, taken] { return ++*taken == fail_at; };
+  steps.write_temp = [real, fails](const std::string& folder,
+                                   std::string_view name,
+                                   std::string_view bytes) {
+    if (fails()) return Result<std::string>(Error("injected"));
+    return real.write_temp(folder, name, bytes);
+  };
+  steps.exchange = [real, fails, can_swap](const std::string& a,
+                                           const std::string& b) {
+    if (fails()) return Result<bool>(Error("injected"));
+    if (!can_swap) return Result<bool>(false);
+    return real.exchange(a, b);
+  };
+  steps.rename = [real, fails](const std::string& from, const std::string& to) {
+    if (fails()) return Status(Error("injected"));
+    return real.rename(from, to);
+  };
+  return steps;
+}
+
+TEST(WriteKeepingBackupTest, AFailureAtAnyStepLeavesTheFilesAsTheyWere) {
+  struct Case {
+    const char* what;
+    bool can_swap;
+    bool has_backup;
+  } cases[] = {
+      {"swap, earlier backup", true, true},
+      {"swap, no backup yet", true, false},
+      {"renames only, earlier backup", false, true},
+      {"renames only, no backup yet", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Fail the first step, then the second, and so on, until the write
+    // gets through.
+    for (int fail_at = 1;; ++fail_at) {
+      SCOPED_TRACE(fail_at);
+      TempDir tmp;
+      const std::string path = tmp.Put("Stick.diff.lua", "current");
+      if (c.has_backup) tmp.Put("Stick.diff.lua.backup", "previous");
+      const std::vector<std::string> before = NamesIn(tmp.path());
+      int taken = 0;
+      Result<WrittenFile> written = WriteKeepingBackup(
+          path, "new", FailingSteps(fail_at, c.can_swap, &taken));
+      if (written.ok()) {
+        EXPECT_GT(fail_at, 2);  // at least the temporary file and a move
+        EXPECT_EQ(Slurp(path), "new");
+        EXPECT_EQ(Slurp(path + ".backup"), "current");
+        EXPECT_THAT(NamesIn(tmp.path()),
+                    ElementsAre("Stick.diff.lua", "Stick.diff.lua.backup"));
+        break;
+      }
+      EXPECT_EQ(written.error(), path + ": injected");
+      EXPECT_EQ(Slurp(path), "current");
+      if (c.has_backup) {
+        EXPECT_EQ(Slurp(path + ".backup"), "previous");
+      }
+      EXPECT_EQ(NamesIn(tmp.path()), before);
+    }
+  }
+}
+
+TEST(WriteKeepingBackupTest, AFullDiskKeepsTheGoodCopies) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const std::string path = disk / "Stick.diff.lua";
+  const std::string first(6000, '1');
+  const std::string second(7000, '2');
+  ASSERT_TRUE(WriteFile(path, first).ok());
+  ASSERT_TRUE(WriteFile(path, second).ok());
+  ASSERT_TRUE(disk.Fill());
+  // Larger than anything the full disk has left.
+  const std::string third(20000, '3');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Result<WrittenFile> written = WriteFile(path, third);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), path + ": No space left on device");
+    EXPECT_EQ(Slurp(path), second);
+    EXPECT_EQ(Slurp(path + ".backup"), first);
+    EXPECT_THAT(disk.Names(),
+                ElementsAre("Stick.diff.lua", "Stick.diff.lua.backup"));
+  }
+  disk.Free();
+  ASSERT_TRUE(WriteFile(path, third).ok());
+  EXPECT_EQ(Slurp(path), third);
+  EXPECT_EQ(Slurp(path + ".backup"), second);
 }
 
 // ---- dcs_installs -----------------------------------------------------------

@@ -111,6 +111,34 @@ bool EntryExists(const std::string& path);
 // The whole file. Failure: the system's description.
 Result<std::string> ReadWholeFile(const std::string& path);
 
+// A file opened for reading; closed when destroyed. Opening never waits: a
+// FIFO without a writer opens at once, so a caller can look at what it
+// opened before reading from it.
+class ReadableFile {
+ public:
+  // Opens `path`, links followed. Failure: the system's description.
+  static Result<ReadableFile> Open(const std::string& path);
+  ~ReadableFile();
+  ReadableFile(ReadableFile&& other) noexcept;
+  ReadableFile& operator=(ReadableFile&&) = delete;
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+
+  // What was opened (never kLink or kMissing).
+  FileKind kind() const { return kind_; }
+  // Reads from the current position to the end, but never more than
+  // `max_bytes` in all; a caller that must know whether more was there asks
+  // for one byte more than it accepts. Failure: the system's description.
+  Result<std::string> ReadAll(uint64_t max_bytes);
+
+ private:
+  ReadableFile(int fd, FileKind kind, uint64_t size)
+      : fd_(fd), kind_(kind), size_(size) {}
+  int fd_;
+  FileKind kind_;
+  uint64_t size_;  // of a regular file when opened; 0 when unknown
+};
+
 // Creates `path` and every missing folder above it; succeeds when the
 // folder is already there. Failure: the system's description.
 Status MakeFolders(const std::string& path);
@@ -122,5 +150,32 @@ Status RenameReplacing(const std::string& from, const std::string& to);
 // Writes `bytes` to `path` exactly, creating or truncating the file.
 // Failure: the system's description.
 Status WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// Writes `bytes` to a new file in `folder` ("" for the working folder) and
+// flushes it to the disk before closing it. The file's name is "." then
+// `name` (shortened when long), a unique part and ".tmp", so it neither
+// replaces anything nor looks like the file it stands in for. Answers its
+// path. On failure nothing is left behind.
+// Failure: the system's description.
+Result<std::string> WriteTempFile(const std::string& folder,
+                                  std::string_view name,
+                                  std::string_view bytes);
+
+// Swaps what stands at `a` with what stands at `b` in one step; both must
+// exist. Answers false, having changed nothing, when the file system cannot
+// swap. Failure: the system's description.
+Result<bool> ExchangePaths(const std::string& a, const std::string& b);
+
+// Moves `from` to `to` unless something stands at `to`; answers false then
+// and moves nothing. Failure: the system's description.
+Result<bool> RenameIfFree(const std::string& from, const std::string& to);
+
+// Removes the file or link at `path`. Failure: the system's description.
+Status RemoveFile(const std::string& path);
+
+// Flushes the entries of `folder` ("" for the working folder) to the disk,
+// so that renames in it survive a power loss.
+// Failure: the system's description.
+Status SyncFolder(const std::string& folder);
 
 }  // namespace stickwise

@@ -4,10 +4,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <limits>
 #include <utility>
 
 #include "base/platform.h"
@@ -160,30 +166,58 @@ bool EntryExists(const std::string& path) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {
+  Result<ReadableFile> file = ReadableFile::Open(path);
+  if (!file.ok()) return Error(file.error());
+  return file->ReadAll(std::numeric_limits<uint64_t>::max());
+}
+
+Result<ReadableFile> ReadableFile::Open(const std::string& path) {
   if (HasNul(path)) return NulError();
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return LastError();
-  std::string bytes;
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+  // writer. Regular files ignore the flag.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LastError();
   struct stat info;
-  if (fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-      info.st_size > 0) {
-    bytes.reserve(static_cast<size_t>(info.st_size));
+  if (fstat(fd, &info) != 0) {
+    Error error = LastError();
+    ::close(fd);
+    return error;
   }
+  uint64_t size = S_ISREG(info.st_mode) && info.st_size > 0
+                      ? static_cast<uint64_t>(info.st_size)
+                      : 0;
+  return ReadableFile(fd, KindFromMode(info.st_mode), size);
+}
+
+ReadableFile::~ReadableFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept
+    : fd_(other.fd_), kind_(other.kind_), size_(other.size_) {
+  other.fd_ = -1;
+}
+
+Result<std::string> ReadableFile::ReadAll(uint64_t max_bytes) {
+  std::string bytes;
+  if (size_ > 0) bytes.reserve(static_cast<size_t>(std::min(size_, max_bytes)));
   // Read until the end even when the size was known: the file may have
   // grown since, and some files report no size at all.
   char chunk[65536];
-  for (;;) {
+  while (bytes.size() < max_bytes) {
+    size_t want = static_cast<size_t>(
+        std::min<uint64_t>(max_bytes - bytes.size(), sizeof chunk));
     size_t room = bytes.capacity() - bytes.size();
     ssize_t got;
     int error = 0;
     if (room > 0) {
       size_t old_size = bytes.size();
       bytes.resize(bytes.capacity());
-      got = ::read(fd.get(), bytes.data() + old_size, room);
+      got = ::read(fd_, bytes.data() + old_size, std::min(room, want));
       error = errno;
       bytes.resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
     } else {
-      got = ::read(fd.get(), chunk, sizeof chunk);
+      got = ::read(fd_, chunk, want);
       error = errno;
       if (got > 0) bytes.append(chunk, static_cast<size_t>(got));
     }
@@ -202,7 +236,8 @@ Status MakeFolders(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Ok();
-    return Error(SystemErrorText(EEXIST));
+    // Something other than a folder stands where one is needed.
+    return Error(SystemErrorText(ENOTDIR));
   }
   // Create the parent first, then this folder.
   size_t end = path.size();
@@ -244,6 +279,122 @@ Status WriteWholeFile(const std::string& path, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(put));
   }
   if (fd.Close() != 0) return LastError();
+  return Ok();
+}
+
+}  // namespace stickwise
+
+namespace stickwise {
+namespace {
+
+// Six letters and digits that make a temporary name unlikely to be taken.
+std::string UniquePart() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6];
+  if (getrandom(random, sizeof random, 0) !=
+      static_cast<ssize_t>(sizeof random)) {
+    // Without the kernel's randomness, the clock and a counter still make
+    // names that differ; O_EXCL below catches the rest.
+    static std::atomic<uint64_t> counter{0};
+    uint64_t seed = static_cast<uint64_t>(::getpid()) * 1000003u +
+                    static_cast<uint64_t>(time(nullptr)) + counter++;
+    for (unsigned char& byte : random) {
+      byte = static_cast<unsigned char>(seed);
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+    }
+  }
+  std::string part;
+  for (unsigned char byte : random)
+    part += kLetters[byte % (sizeof kLetters - 1)];
+  return part;
+}
+
+Status WriteAllAndSync(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+  if (::fsync(fd) != 0) return LastError();
+  return Ok();
+}
+
+// renameat2 reports a file system (or kernel) that lacks a flag this way.
+bool FlagUnsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+}  // namespace
+
+Result<std::string> WriteTempFile(const std::string& folder,
+                                  std::string_view name,
+                                  std::string_view bytes) {
+  // Room for the dot, the unique part and ".tmp" within a file name's
+  // 255 bytes; a cut inside a UTF-8 character is harmless in a name that
+  // only this program reads.
+  std::string stem(name.substr(0, 200));
+  for (int attempt = 0;; ++attempt) {
+    std::string path =
+        JoinPath(folder, "." + stem + "." + UniquePart() + ".tmp");
+    if (HasNul(path)) return NulError();
+    int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      return LastError();
+    }
+    FileDescriptor owner(fd);
+    Status written = WriteAllAndSync(owner.get(), bytes);
+    if (written.ok() && owner.Close() != 0) written = LastError();
+    if (!written.ok()) {
+      ::unlink(path.c_str());
+      return Error(written.error());
+    }
+    return path;
+  }
+}
+
+Result<bool> ExchangePaths(const std::string& a, const std::string& b) {
+  if (HasNul(a) || HasNul(b)) return NulError();
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) ==
+      0) {
+    return true;
+  }
+  if (FlagUnsupported(errno)) return false;
+  return LastError();
+}
+
+Result<bool> RenameIfFree(const std::string& from, const std::string& to) {
+  if (HasNul(from) || HasNul(to)) return NulError();
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (!FlagUnsupported(errno)) return LastError();
+  // A file system without the flag: look, then move. Another program could
+  // create `to` in between; nothing here does.
+  if (EntryExists(to)) return false;
+  if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+  return true;
+}
+
+Status RemoveFile(const std::string& path) {
+  if (HasNul(path)) return NulError();
+  if (::unlink(path.c_str()) != 0) return LastError();
+  return Ok();
+}
+
+Status SyncFolder(const std::string& folder) {
+  std::string path = folder.empty() ? "." : folder;
+  if (HasNul(path)) return NulError();
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return LastError();
+  if (::fsync(fd.get()) != 0) return LastError();
   return Ok();
 }
 

@@ -1,14 +1,26 @@
 #include "base/settings_store.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace stickwise {
 namespace {
 
 namespace fs = std::filesystem;
+
+// SQLite fails on a file system mounted read-only at whichever of its side
+// files it reaches first, with that file's own error ("No such file or
+// directory" for a missing log); the mount is the reason worth telling.
+bool OnReadOnlyFileSystem(const fs::path& folder) {
+  struct statvfs info;
+  const fs::path where = folder.empty() ? fs::path(".") : folder;
+  return ::statvfs(where.c_str(), &info) == 0 && (info.f_flag & ST_RDONLY);
+}
 
 // A prepared statement owner: finalised however the scope ends.
 class Statement {
@@ -54,6 +66,77 @@ bool MemorySettingsStore::Remove(const std::string& key) {
   return true;
 }
 
+std::optional<std::string> WatchedSettingsStore::Get(const std::string& key) {
+  return inner_.Get(key);
+}
+
+bool WatchedSettingsStore::Record(bool done) {
+  bool was_failing = trouble_.has_value();
+  if (done) {
+    trouble_.reset();
+  } else {
+    trouble_ = inner_.LastWriteError();
+  }
+  return was_failing != trouble_.has_value();
+}
+
+void WatchedSettingsStore::Notify(bool turned) {
+  if (turned && listener_) listener_();
+}
+
+bool WatchedSettingsStore::Set(const std::string& key,
+                               const std::string& value) {
+  bool done, turned;
+  {
+    std::lock_guard lock(mutex_);
+    done = inner_.Set(key, value);
+    turned = Record(done);
+  }
+  Notify(turned);
+  return done;
+}
+
+bool WatchedSettingsStore::Remove(const std::string& key) {
+  bool done, turned;
+  {
+    std::lock_guard lock(mutex_);
+    done = inner_.Remove(key);
+    turned = Record(done);
+  }
+  Notify(turned);
+  return done;
+}
+
+std::string WatchedSettingsStore::LastWriteError() {
+  std::lock_guard lock(mutex_);
+  return trouble_.value_or(std::string());
+}
+
+std::optional<std::string> WatchedSettingsStore::WriteTrouble() const {
+  std::lock_guard lock(mutex_);
+  return trouble_;
+}
+
+std::string DescribeSqliteFailure(sqlite3* db, int rc) {
+  int primary = rc & 0xff;
+  bool from_files = primary == SQLITE_IOERR || primary == SQLITE_FULL ||
+                    primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+                    primary == SQLITE_READONLY;
+  if (db != nullptr && from_files) {
+    const char* name = sqlite3_db_filename(db, "main");
+    if (name != nullptr && *name != '\0' &&
+        OnReadOnlyFileSystem(fs::path(name).parent_path())) {
+      return std::strerror(EROFS);
+    }
+    int error = sqlite3_system_errno(db);
+    if (error != 0) return std::strerror(error);
+  }
+  // SQLite keeps no system error for a full disk.
+  if (primary == SQLITE_FULL) return std::strerror(ENOSPC);
+  if (db != nullptr && sqlite3_errcode(db) == rc) return sqlite3_errmsg(db);
+  return sqlite3_errstr(rc);
+}
+
 Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(
     const std::string& file) {
   std::error_code ec;
@@ -65,24 +148,26 @@ Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(
       file.c_str(), &db,
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
       nullptr);
-  if (rc != SQLITE_OK) {
-    std::string message =
-        file + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  auto fail = [&](int rc) -> Error {
+    std::string message = file + ": " + DescribeSqliteFailure(db, rc);
     sqlite3_close(db);
     return Error(message);
-  }
+  };
+  if (rc != SQLITE_OK) return fail(rc);
   sqlite3_busy_timeout(db, 2000);
   const char* kSetup =
       "PRAGMA journal_mode=WAL;"
       "PRAGMA synchronous=FULL;"
       "CREATE TABLE IF NOT EXISTS settings("
       "  key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);";
-  char* error = nullptr;
-  if (sqlite3_exec(db, kSetup, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = file + ": " + (error ? error : "cannot set up");
-    sqlite3_free(error);
+  rc = sqlite3_exec(db, kSetup, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  if (OnReadOnlyFileSystem(parent)) return fail(SQLITE_READONLY);
+  // SQLite opens a file it may not write read-only without a word; every
+  // write would then fail.
+  if (sqlite3_db_readonly(db, "main") == 1) {
     sqlite3_close(db);
-    return Error(message);
+    return Error(file + " is read-only");
   }
   return std::unique_ptr<SqliteSettingsStore>(new SqliteSettingsStore(db));
 }
@@ -101,29 +186,53 @@ std::optional<std::string> SqliteSettingsStore::Get(const std::string& key) {
                      static_cast<size_t>(size));
 }
 
+bool SqliteSettingsStore::FinishWrite(bool done) {
+  last_write_error_ =
+      done ? std::string()
+           : DescribeSqliteFailure(db_, sqlite3_extended_errcode(db_));
+  return done;
+}
+
 bool SqliteSettingsStore::Set(const std::string& key,
                               const std::string& value) {
   std::lock_guard lock(mutex_);
   Statement stmt(db_,
                  "INSERT INTO settings(key, value) VALUES(?1, ?2) "
                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-  return stmt.get() && stmt.Bind(1, key) && stmt.Bind(2, value) &&
-         sqlite3_step(stmt.get()) == SQLITE_DONE;
+  return FinishWrite(stmt.get() && stmt.Bind(1, key) && stmt.Bind(2, value) &&
+                     sqlite3_step(stmt.get()) == SQLITE_DONE);
 }
 
 bool SqliteSettingsStore::Remove(const std::string& key) {
   std::lock_guard lock(mutex_);
   Statement stmt(db_, "DELETE FROM settings WHERE key = ?1");
-  return stmt.get() && stmt.Bind(1, key) &&
-         sqlite3_step(stmt.get()) == SQLITE_DONE;
+  return FinishWrite(stmt.get() && stmt.Bind(1, key) &&
+                     sqlite3_step(stmt.get()) == SQLITE_DONE);
 }
 
-std::string DefaultDataDir() {
+std::string SqliteSettingsStore::LastWriteError() {
+  std::lock_guard lock(mutex_);
+  return last_write_error_;
+}
+
+Result<std::string> DefaultDataDir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg == '/') return (fs::path(xdg) / "stickwise").string();
   const char* home = std::getenv("HOME");
-  fs::path base = (home && *home) ? fs::path(home) : fs::temp_directory_path();
-  return (base / ".local" / "share" / "stickwise").string();
+  if (home && *home) {
+    return (fs::path(home) / ".local" / "share" / "stickwise").string();
+  }
+  std::error_code ec;
+  fs::path temp = fs::temp_directory_path(ec);
+  if (ec) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string where = tmpdir && *tmpdir ? std::string(tmpdir) : "/tmp";
+    return Error(
+        "no folder for settings: neither HOME nor XDG_DATA_HOME names one, "
+        "and the temporary folder " +
+        where + " is not there (name one with --data-dir DIR)");
+  }
+  return (temp / ".local" / "share" / "stickwise").string();
 }
 
 std::string SettingsFileIn(const std::string& data_dir) {

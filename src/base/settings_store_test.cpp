@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/small_disk.h"
 #include "base/temp_dir.h"
 
 namespace stickwise {
@@ -246,6 +248,101 @@ TEST_F(SettingsStoreTest, OpenFailsWithAMessageWhereNoFileCanBe) {
   auto store = SqliteSettingsStore::Open((dir_ / "taken.sqlite3").string());
   ASSERT_FALSE(store);
   EXPECT_NE(store.error().find("taken.sqlite3"), std::string::npos);
+}
+
+TEST(SqliteSettingsStoreTest, AFullDiskFailsWritesWithTheReasonUntilFreed) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  auto store = SqliteSettingsStore::Open(disk / "settings.sqlite3");
+  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE((*store)->Set("stickwise.selection", "before"));
+  ASSERT_TRUE(disk.Fill());
+  EXPECT_FALSE((*store)->Set("stickwise.work.x", std::string(50000, 'w')));
+  EXPECT_EQ((*store)->LastWriteError(), "No space left on device");
+  EXPECT_EQ((*store)->Get("stickwise.selection"), "before");
+  disk.Free();
+  EXPECT_TRUE((*store)->Set("stickwise.work.x", std::string(50000, 'w')));
+  EXPECT_EQ((*store)->LastWriteError(), "");
+}
+
+TEST(DefaultDataDirTest, SaysWhichFolderIsMissing) {
+  // The variables are put back however the test ends.
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"HOME", {}}, {"XDG_DATA_HOME", {}}, {"TMPDIR", {}}};
+  for (Saved& s : saved) {
+    if (const char* v = std::getenv(s.name)) s.value = v;
+  }
+  struct Restore {
+    Saved* saved;
+    ~Restore() {
+      for (int i = 0; i < 3; ++i) {
+        if (saved[i].value) {
+          setenv(saved[i].name, saved[i].value->c_str(), 1);
+        } else {
+          unsetenv(saved[i].name);
+        }
+      }
+    }
+  } restore{saved};
+
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  setenv("TMPDIR", "/nonexistent", 1);
+  Result<std::string> dir = DefaultDataDir();
+  ASSERT_FALSE(dir.ok());
+  EXPECT_EQ(dir.error(),
+            "no folder for settings: neither HOME nor XDG_DATA_HOME names "
+            "one, and the temporary folder /nonexistent is not there (name "
+            "one with --data-dir DIR)");
+  setenv("HOME", "/home/pilot", 1);
+  EXPECT_EQ(DefaultDataDir().value(), "/home/pilot/.local/share/stickwise");
+}
+
+// A store whose writes fail, with a reason, while `failing` is set.
+class FlakyStore : public MemorySettingsStore {
+ public:
+  bool failing = false;
+  bool Set(const std::string& key, const std::string& value) override {
+    return !failing && MemorySettingsStore::Set(key, value);
+  }
+  bool Remove(const std::string& key) override {
+    return !failing && MemorySettingsStore::Remove(key);
+  }
+  std::string LastWriteError() override {
+    return failing ? "No space left on device" : "";
+  }
+};
+
+TEST(WatchedSettingsStoreTest, TellsWhenWritesStartAndStopFailing) {
+  FlakyStore inner;
+  WatchedSettingsStore watched(inner);
+  int told = 0;
+  watched.SetListener([&] { ++told; });
+  struct Step {
+    const char* what;
+    bool failing;
+    bool remove;
+    std::optional<std::string> trouble;
+    int told;  // listener calls so far
+  } steps[] = {
+      {"a write works", false, false, std::nullopt, 0},
+      {"the disk fills", true, false, "No space left on device", 1},
+      {"still full: told once", true, false, "No space left on device", 1},
+      {"a removal fails too", true, true, "No space left on device", 1},
+      {"space again", false, false, std::nullopt, 2},
+      {"full once more", true, true, "No space left on device", 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    inner.failing = step.failing;
+    bool done = step.remove ? watched.Remove("stickwise.work.k")
+                            : watched.Set("stickwise.work.k", "v");
+    EXPECT_EQ(done, !step.failing);
+    EXPECT_EQ(watched.WriteTrouble(), step.trouble);
+    EXPECT_EQ(told, step.told);
+  }
 }
 
 }  // namespace

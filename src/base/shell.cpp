@@ -59,8 +59,14 @@ bool IsOpenableUrl(const std::string& url) {
 
 std::string DownloadsFolder() {
   const char* home = std::getenv("HOME");
-  std::string base =
-      (home && *home) ? home : fs::temp_directory_path().string();
+  std::string base;
+  if (home && *home) {
+    base = home;
+  } else {
+    std::error_code ec;
+    base = fs::temp_directory_path(ec).string();
+    if (ec) base = "/tmp";
+  }
   if (auto xdg = XdgDownloadDir(base)) return *xdg;
   return (fs::path(base) / "Downloads").string();
 }
@@ -71,9 +77,9 @@ Result<std::string> SaveDownload(const std::string& folder,
   if (!IsPlainFileName(file_name)) {
     return Error(file_name + " is not a plain file name");
   }
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Error(ec.message());
+  if (Status made = MakeFolders(folder); !made.ok()) {
+    return Error(folder + ": " + made.error());
+  }
   std::string stem = file_name, extension;
   // "Stick.diff.lua" keeps ".diff.lua" whole: the first dot after a
   // non-empty stem starts the extension.
@@ -82,16 +88,24 @@ Result<std::string> SaveDownload(const std::string& folder,
     stem = file_name.substr(0, dot);
     extension = file_name.substr(dot);
   }
-  fs::path target = fs::path(folder) / file_name;
-  for (int n = 2; fs::exists(fs::symlink_status(target)); ++n) {
+  // The whole text reaches the disk under a temporary name first, so a
+  // full disk leaves no empty or cut-off file under the download's name.
+  Result<std::string> temp = WriteTempFile(folder, file_name, contents);
+  if (!temp.ok())
+    return Error(JoinPath(folder, file_name) + ": " + temp.error());
+  std::string target = JoinPath(folder, file_name);
+  for (int n = 2;; ++n) {
+    Result<bool> moved = RenameIfFree(*temp, target);
+    if (!moved.ok()) {
+      (void)RemoveFile(*temp);
+      return Error(target + ": " + moved.error());
+    }
+    if (*moved) break;
     target =
-        fs::path(folder) / (stem + " (" + std::to_string(n) + ")" + extension);
+        JoinPath(folder, stem + " (" + std::to_string(n) + ")" + extension);
   }
-  std::ofstream out(target, std::ios::binary);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  out.close();
-  if (!out) return Error(std::strerror(errno));
-  return target.string();
+  (void)SyncFolder(folder);
+  return target;
 }
 
 Status LaunchUrlOpener(const std::string& url) {

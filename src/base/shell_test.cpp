@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/small_disk.h"
 
 namespace stickwise {
 namespace {
@@ -91,6 +95,20 @@ TEST_F(ShellTest, DownloadsNeverOverwriteAndRefuseOtherFolders) {
     ASSERT_FALSE(refused) << name;
     EXPECT_EQ(refused.error(), std::string(name) + " is not a plain file name");
   }
+}
+
+TEST(DownloadTest, AFullDiskLeavesNoFileBehind) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  ASSERT_TRUE(SaveDownload(disk.path(), "Stick.diff.lua", "kept"));
+  ASSERT_TRUE(disk.Fill());
+  auto refused =
+      SaveDownload(disk.path(), "Stick.diff.lua", std::string(20000, 'x'));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), disk / "Stick.diff.lua: No space left on device");
+  // Neither an empty "Stick (2).diff.lua" nor a temporary file.
+  EXPECT_EQ(disk.Names(), std::vector<std::string>{"Stick.diff.lua"});
+  EXPECT_EQ(Slurp(disk / "Stick.diff.lua"), "kept");
 }
 
 TEST_F(ShellTest, ScriptedDialogsAnswerInOrderThenRunOut) {

@@ -92,11 +92,15 @@ Schema DialogsSchema() {
 // The slices in the order App writes them, `optional` for answers that
 // carry only the slices that changed.
 std::vector<Field> SliceFields(bool optional) {
-  return {{"assign", AssignStateSchema(), optional},
-          {"device", AssignDeviceSchema(), optional},
-          {"dialogs", DialogsSchema(), optional},
-          {"seat", SeatSchema().OrNull(), optional},
-          {"window", WindowStateSchema(), optional}};
+  return {
+      {"assign", AssignStateSchema(), optional},
+      {"device", AssignDeviceSchema(), optional},
+      {"dialogs", DialogsSchema(), optional},
+      {"seat", SeatSchema().OrNull(), optional},
+      {"storage",
+       S::Named("StorageState", S::Object({{"notice", S::String().OrNull()}})),
+       optional},
+      {"window", WindowStateSchema(), optional}};
 }
 
 Schema SliceVersionsSchema() {

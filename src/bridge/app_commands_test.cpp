@@ -74,6 +74,56 @@ TEST_F(AppTest, WaitAnswersAtOnceWhenBehindAndTimesOutOnTheClock) {
   EXPECT_EQ(waited.get(), now);
 }
 
+// A settings store whose writes fail while `failing` is set.
+class FullDiskStore : public MemorySettingsStore {
+ public:
+  bool failing = false;
+  bool Set(const std::string& key, const std::string& value) override {
+    return !failing && MemorySettingsStore::Set(key, value);
+  }
+  std::string LastWriteError() override {
+    return failing ? "No space left on device" : "";
+  }
+};
+
+// The page hears of failing settings writes through the state, whether the
+// write came from a view's change (under the App's lock) or from a command.
+TEST(AppStorageTest, FailingSettingsWritesShowANoticeUntilOneWorks) {
+  FullDiskStore settings;
+  FakeClock clock;
+  App app(settings, clock, WindowServices{});
+  CommandTable table;
+  RegisterAppCommands(table, app);
+  auto notice = [&] { return (*table.Invoke("app.state", {}))["storage"]; };
+  const Json kNotice = {
+      {"notice",
+       "Your unfinished work cannot be stored right now (No space left on "
+       "device). Export your profile to keep it."}};
+  const Json kNone = {{"notice", nullptr}};
+  EXPECT_EQ(notice(), kNone);
+
+  settings.failing = true;
+  uint64_t before = app.version();
+  ASSERT_TRUE(app.ChangeWindow([&](WindowModel&) {
+    EXPECT_FALSE(app.settings().Set("stickwise.selection", "in a change"));
+    return Ok();
+  }));
+  EXPECT_EQ(app.version(), before + 1);
+  EXPECT_EQ(notice(), kNotice);
+
+  struct Step {
+    bool failing;
+    Json notice;
+  } steps[] = {{false, kNone}, {true, kNotice}};
+  for (const Step& step : steps) {
+    settings.failing = step.failing;
+    before = app.version();
+    app.settings().Set("stickwise.work.k", "from a command");
+    EXPECT_GT(app.WaitForChange(before, milliseconds(0)), before);
+    EXPECT_EQ(notice(), step.notice);
+  }
+}
+
 TEST_F(AppTest, CloseReleasesWaitersAtOnce) {
   const uint64_t now = app_.version();
   std::future<uint64_t> waited = WaitAside(now, milliseconds(20000));

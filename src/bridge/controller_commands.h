@@ -45,8 +45,8 @@ class App;
 class LiveControllers;
 class SimulatedX56;
 
-// The declared shapes of the detect and axis identification dialogs' states,
-// which app.state also carries under "dialogs".
+// The detect and axis identification dialogs' states, as their dialog
+// intents answer them and app.state shows them under "dialogs".
 Schema DetectStateSchema();
 Schema IdentifyStateSchema();
 // The unsupported-device dialog a detected device without a layout opens.

@@ -61,10 +61,10 @@ void RegisterFileCommands(CommandTable& table, const Platform& platform) {
             });
   table.Add("write_file", {{"path", S::String()}, {"contents", S::String()}},
             S::String(), [](const Args& args) -> Result<Json> {
-              Result<std::string> written =
+              Result<WrittenFile> written =
                   WriteFile(args.Str("path"), args.Str("contents"));
               if (!written.ok()) return Error(written.error());
-              return Json(*written);
+              return Json(written->path);
             });
   RegisterInputFolderCommands(table, platform.device_registry != nullptr
                                          ? platform.device_registry
@@ -107,11 +107,11 @@ void RegisterInputFolderCommands(CommandTable& table,
              {"fileName", S::String()},
              {"contents", S::String()}},
             S::String(), [](const Args& args) -> Result<Json> {
-              Result<std::string> written =
+              Result<WrittenFile> written =
                   WriteProfile(args.Str("folder"), args.Str("fileName"),
                                args.Str("contents"));
               if (!written.ok()) return Error(written.error());
-              return Json(*written);
+              return Json(written->path);
             });
 }
 

@@ -55,10 +55,7 @@ SaveServices SaveServicesOf(const CommandTable& table) {
     if (shell == nullptr) return Error("there is no window to ask in");
     return shell->OpenDialog(options);
   };
-  services.write_file = [](const std::string& path,
-                           const std::string& contents) {
-    return WriteFile(path, contents);
-  };
+  services.write_file = WriteFile;
   services.download = [commands](
                           const std::string& file_name,
                           const std::string& contents) -> Result<std::string> {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -132,26 +133,32 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
 }
 
 // --demo: the demo installation with the simulated X-56 and a data folder
-// of its own (unless --data-dir names one).
-Status PrepareDemo(Options& options) {
-  if (!options.demo) return Ok();
-  options.demo_path =
-      FindDemoInstallation(ExecutableDir(), STICKWISE_SOURCE_DIR);
-  if (!options.demo_path) {
-    return Error(
-        "the demo installation is missing: it belongs in a folder "
-        "named demo beside the program");
+// of its own (unless --data-dir names one). Then the data folder is
+// settled: --data-dir, else the user's own.
+Status PrepareDemoAndData(Options& options) {
+  if (options.demo) {
+    options.demo_path =
+        FindDemoInstallation(ExecutableDir(), STICKWISE_SOURCE_DIR);
+    if (!options.demo_path) {
+      return Error(
+          "the demo installation is missing: it belongs in a folder "
+          "named demo beside the program");
+    }
+    options.demo_controller = true;
   }
-  options.demo_controller = true;
-  if (!options.data_dir) options.data_dir = DemoDataDir(DefaultDataDir());
+  if (!options.data_dir) {
+    Result<std::string> dir = DefaultDataDir();
+    if (!dir) return Error(dir.error());
+    options.data_dir = options.demo ? DemoDataDir(*dir) : *dir;
+  }
   return Ok();
 }
 
 // A damaged settings database is moved aside; the warning is shown once.
+// REQUIRES: PrepareDemoAndData has settled the data folder.
 OpenedSettings OpenSettings(const Options& options, const Clock& clock) {
-  std::string dir = options.data_dir ? *options.data_dir : DefaultDataDir();
-  OpenedSettings opened =
-      OpenSettingsWithRecovery(SettingsFileIn(dir), clock.EpochMs());
+  OpenedSettings opened = OpenSettingsWithRecovery(
+      SettingsFileIn(options.data_dir.value_or(".")), clock.EpochMs());
   if (opened.warning) std::cerr << "stickwise: " << *opened.warning << "\n";
   return opened;
 }
@@ -207,6 +214,7 @@ int Fail(const std::string& message) {
 int PrintManifest() {
   SystemClock clock;
   MemorySettingsStore settings;
+  // The App goes before the controllers it is attached to.
   ControllerAccess controllers(/*demo_controller=*/true);
   App app(settings, clock);
   CommandTable table;
@@ -283,7 +291,9 @@ int RunServeCommand(int, char**, const std::vector<std::string>& args) {
   auto options = ParseOptions(args);
   if (!options) return Fail(options.error());
   if (!options->rest.empty()) return Fail("unexpected " + options->rest[0]);
-  if (Status demo = PrepareDemo(*options); !demo) return Fail(demo.error());
+  if (Status ready = PrepareDemoAndData(*options); !ready) {
+    return Fail(ready.error());
+  }
   std::unique_ptr<ScriptedDialogs> scripted;
   if (options->script_dialogs) {
     auto loaded = ScriptedDialogs::Load(*options->script_dialogs);
@@ -308,7 +318,9 @@ int RunWindowCommand(int argc, char** argv,
   if (!options->rest.empty()) {
     return Fail("unknown subcommand " + options->rest[0] + "\n" + kUsage);
   }
-  if (Status demo = PrepareDemo(*options); !demo) return Fail(demo.error());
+  if (Status ready = PrepareDemoAndData(*options); !ready) {
+    return Fail(ready.error());
+  }
 #ifdef STICKWISE_HAVE_GTK
   Session session(*options);
   WindowOptions window;
@@ -360,4 +372,13 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace stickwise
 
-int main(int argc, char** argv) { return stickwise::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // The subcommands answer bad input with one line of their own; this is
+  // the last guard for whatever a library still throws.
+  try {
+    return stickwise::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "stickwise: " << e.what() << "\n";
+    return 2;
+  }
+}

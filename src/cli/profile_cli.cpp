@@ -9,6 +9,7 @@
 #include "base/json_parse.h"
 #include "base/platform.h"
 #include "base/result.h"
+#include "data/input_folders.h"
 #include "data/profile_format.h"
 
 namespace stickwise {
@@ -17,22 +18,26 @@ namespace {
 constexpr const char* kUsage =
     "usage: stickwise profile read FILE | write < JSON | roundtrip FILE";
 
-Result<DeviceDiff> ReadProfileFile(const std::string& path) {
-  if (KindOf(path) == FileKind::kFolder) {
-    return Error("cannot read " + path + ": it is a folder");
-  }
-  Result<std::string> text = ReadWholeFile(path);
-  if (!text) return Error("cannot read " + path + ": " + text.error());
-  std::string file_name = std::filesystem::path(path).filename().string();
-  return ReadProfile(*text, DeviceFileNameOf(file_name));
-}
-
 int Fail(std::ostream& err, const std::string& message) {
   err << "stickwise profile: " << message << "\n";
   return 2;
 }
 
 }  // namespace
+
+Result<std::string> ReadProfileArgument(const std::string& path) {
+  if (KindOf(path) == FileKind::kFolder) {
+    return Error("cannot read " + path + ": it is a folder");
+  }
+  Result<std::string> text = ReadProfileFile(path);
+  if (text.ok()) return text;
+  // "<path>: <system text>" reads better on a command line as a sentence;
+  // the refusals ("<path> is not a regular file") already are one.
+  if (text.error().starts_with(path + ": ")) {
+    return Error("cannot read " + text.error());
+  }
+  return Error(text.error());
+}
 
 int ProfileCli(const std::vector<std::string>& args, std::istream& in,
                std::ostream& out, std::ostream& err) {
@@ -41,14 +46,22 @@ int ProfileCli(const std::vector<std::string>& args, std::istream& in,
 
   if (verb == "read" || verb == "roundtrip") {
     if (args.size() != 2) return Fail(err, verb + " needs one FILE");
-    Result<DeviceDiff> diff = ReadProfileFile(args[1]);
-    if (!diff) return Fail(err, diff.error());
+    Result<std::string> text = ReadProfileArgument(args[1]);
+    if (!text) return Fail(err, text.error());
+    std::string file_name = std::filesystem::path(args[1]).filename().string();
+    DeviceDiff diff = ReadProfile(*text, DeviceFileNameOf(file_name));
+    if (diff.entries.empty() && diff.other_blocks.empty()) {
+      // The reader never fails, so garbage, a UTF-16 file or a cut-off one
+      // would otherwise pass without a word.
+      err << "stickwise profile: no bindings could be read from " << args[1]
+          << "; it holds no profile, or an empty one\n";
+    }
     if (verb == "read") {
       // Text that is not UTF-8 cannot travel as JSON; it shows as U+FFFD.
-      out << ToJson(*diff).dump(2, ' ', false, Json::error_handler_t::replace)
+      out << ToJson(diff).dump(2, ' ', false, Json::error_handler_t::replace)
           << "\n";
     } else {
-      out << WriteProfile(diff->entries, diff->other_blocks);
+      out << WriteProfile(diff.entries, diff.other_blocks);
     }
     return out ? 0 : Fail(err, "cannot write the output");
   }

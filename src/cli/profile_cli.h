@@ -15,14 +15,23 @@
 // final line feed; profile text exactly as it would be saved, without one).
 // Answers 0 on success; on bad input (unknown subcommand, wrong arguments,
 // an unreadable file, JSON that is not a profile) writes one line to `err`
-// and answers 2.
+// and answers 2. A file from which no binding could be read is printed all
+// the same (the reader never fails), with one line saying so on `err`.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace stickwise {
+
+// The text of the profile file named on a command line (ReadProfileFile).
+// Failure: "cannot read <path>: it is a folder", "cannot read <path>: <the
+// system's description>", "<path> is not a regular file", or "<path> is
+// larger than 16 MB, too large to be a profile".
+Result<std::string> ReadProfileArgument(const std::string& path);
 
 int ProfileCli(const std::vector<std::string>& args, std::istream& in,
                std::ostream& out, std::ostream& err);

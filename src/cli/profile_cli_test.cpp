@@ -1,13 +1,18 @@
 #include "cli/profile_cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/json.h"
+#include "base/temp_dir.h"
+#include "data/input_folders.h"
 
 namespace stickwise {
 namespace {
@@ -121,6 +126,72 @@ TEST(ProfileCliTest, BadInputExitsWithOneMessage) {
     EXPECT_EQ(run.code, 2) << c.message;
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_EQ(run.err, c.message);
+  }
+}
+
+// Files that are no profile at all are refused with one line (before, a
+// FIFO hung and /dev/zero grew without end); each is set up in a fresh
+// folder.
+TEST(ProfileCliTest, WhatCannotBeAProfileIsRefusedWithOneLine) {
+  TempDir tmp;
+  const std::string fifo = tmp / "Pipe.diff.lua";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string loop = tmp / "Loop.diff.lua";
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  const std::string huge = tmp.Put("Huge.diff.lua");
+  std::filesystem::resize_file(huge, kMaxProfileBytes + 1);
+  const std::string long_name = tmp / (std::string(300, 'x') + ".diff.lua");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {fifo, fifo + " is not a regular file"},
+      {"/dev/zero", "/dev/zero is not a regular file"},
+      {loop, "cannot read " + loop + ": Too many levels of symbolic links"},
+      {long_name, "cannot read " + long_name + ": File name too long"},
+      {huge, huge + " is larger than 16 MB, too large to be a profile"},
+  };
+  for (const auto& c : cases) {
+    for (const char* verb : {"read", "roundtrip"}) {
+      CliRun run = Profile({verb, c.path});
+      EXPECT_EQ(run.code, 2) << c.message;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "stickwise profile: " + c.message + "\n");
+    }
+  }
+}
+
+// The reader never fails, so text without a profile in it reads as an empty
+// one; the command line says so rather than pass it off in silence.
+TEST(ProfileCliTest, AFileWithoutBindingsIsSaidSoOnStandardError) {
+  TempDir tmp;
+  const std::string original = ReadWhole(kForceStick);
+  std::string utf16 = "\xFF\xFE";
+  for (char c : original) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"garbage",
+       "\x7F"
+       "ELF\x02\x01 not a profile {{{ ]] \"\n"},
+      {"UTF-16", utf16},
+      {"cut off", original.substr(0, original.size() / 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = tmp.Put("Stick.diff.lua", c.text);
+    CliRun read = Profile({"read", path});
+    EXPECT_EQ(read.code, 0);
+    EXPECT_EQ(Json::parse(read.out)["entries"], Json::array());
+    EXPECT_EQ(read.err, "stickwise profile: no bindings could be read from " +
+                            path + "; it holds no profile, or an empty one\n");
+    CliRun roundtrip = Profile({"roundtrip", path});
+    EXPECT_EQ(roundtrip.out, "local diff = {\n}\nreturn diff");
+    EXPECT_EQ(roundtrip.err, read.err);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "base/install_files.h"
 #include "base/json.h"
 #include "cli/commands_cli.h"
+#include "cli/profile_cli.h"
 #include "data/catalogue.h"
 #include "data/command_loader.h"
 #include "data/derivation.h"
@@ -60,10 +61,7 @@ int TransferCli(const std::vector<std::string>& args, std::ostream& out,
     return Fail(err, "--module is missing (" + std::string(kUsage) + ")");
   }
 
-  if (std::filesystem::is_directory(*profile)) {
-    return Fail(err, "cannot read " + *profile + ": it is a folder");
-  }
-  Result<std::string> text = ReadText(*profile);
+  Result<std::string> text = ReadProfileArgument(*profile);
   if (!text) return Fail(err, text.error());
   Result<LoadedSeat> seat = LoadSeatFromFolders(folders, *module_id, seat_id);
   if (!seat) return Fail(err, seat.error());

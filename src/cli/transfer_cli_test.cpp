@@ -138,7 +138,20 @@ TEST_F(TransferCliTest, BadInputGivesOneLineAndExitCode2) {
        "stickwise transfer: cannot read " + Path("Install") +
            ": it is a folder\n"},
       {{"--profile"}, "stickwise transfer: --profile needs a value\n"},
+      // These threw from the file system library before.
+      {{"--profile", Path("Loop.diff.lua"), Path("Install"), "--module", "Jet"},
+       "stickwise transfer: cannot read " + Path("Loop.diff.lua") +
+           ": Too many levels of symbolic links\n"},
+      {{"--profile", Path(std::string(300, 'x')), Path("Install"), "--module",
+        "Jet"},
+       "stickwise transfer: cannot read " + Path(std::string(300, 'x')) +
+           ": File name too long\n"},
+      {{"--profile", Path("Empty.diff.lua/x"), Path("Install"), "--module",
+        "Jet"},
+       "stickwise transfer: cannot read " + Path("Empty.diff.lua/x") +
+           ": Not a directory\n"},
   };
+  fs::create_symlink(Path("Loop.diff.lua"), Path("Loop.diff.lua"));
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), 2) << c.message;
     EXPECT_EQ(err_.str(), c.message);

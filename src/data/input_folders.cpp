@@ -133,18 +133,21 @@ Result<std::vector<JoystickId>> JoystickIds(const Registry* registry) {
   return ids;
 }
 
-Result<std::string> WriteProfile(const std::string& folder,
+Result<WrittenFile> WriteProfile(const std::string& folder,
                                  const std::string& file_name,
                                  const std::string& contents) {
   if (!IsPlainFileName(file_name)) {
     return Error(file_name + " is not a plain file name");
   }
-  Status made = MakeFolders(folder);
-  if (!made.ok()) return Error(made.error());
   std::string target = JoinPath(folder, file_name);
-  Status written = WriteKeepingBackup(target, contents);
-  if (!written.ok()) return Error(written.error());
-  return target;
+  Status made = MakeFolders(folder);
+  if (!made.ok()) return Error(target + ": " + made.error());
+  return WriteKeepingBackup(target, contents);
+}
+
+Result<std::string> ReadProfileFile(const std::string& path) {
+  return ReadTextAtMost(path, kMaxProfileBytes,
+                        " is larger than 16 MB, too large to be a profile");
 }
 
 }  // namespace stickwise

@@ -9,10 +9,12 @@
 // cached; every function may run on any thread at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/install_files.h"
 #include "base/json.h"
 #include "base/platform.h"
 #include "base/result.h"
@@ -68,12 +70,22 @@ std::vector<KnownDevice> KnownDevices(const std::string& saved_games);
 Result<std::vector<JoystickId>> JoystickIds(const Registry* registry);
 
 // `write_profile`: writes `contents` to `folder`/`file_name` as WriteFile
-// does (folders created, an earlier file kept as ".backup"). Answers the
-// path written.
+// does (folders created, an earlier file kept as ".backup", nothing lost on
+// failure). Answers the path written and the backup made.
 // Failure: `file_name` followed by " is not a plain file name" (nothing is
-// touched), or the system's description.
-Result<std::string> WriteProfile(const std::string& folder,
+// touched), or WriteKeepingBackup's messages, each naming the path.
+Result<WrittenFile> WriteProfile(const std::string& folder,
                                  const std::string& file_name,
                                  const std::string& contents);
+
+// The largest file read as a profile. The simulator's own profiles are a
+// few kilobytes; anything near this is not one.
+inline constexpr uint64_t kMaxProfileBytes = 16 * 1024 * 1024;
+
+// The text of the profile file at `path`, as ReadText reads it.
+// Failure: ReadText's messages ("<path> is not a regular file" for a FIFO
+// or a device), or `path` followed by " is larger than 16 MB, too large to
+// be a profile".
+Result<std::string> ReadProfileFile(const std::string& path);
 
 }  // namespace stickwise

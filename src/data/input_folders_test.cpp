@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,7 +209,7 @@ TEST(WriteProfileTest, RefusesNamesThatCouldLeaveTheFolder) {
       "..\\x.lua",   "a\\b.lua", "a/b.lua", "..",
       "x..diff.lua", "",         ".",       std::string("a\0b", 3)};
   for (const std::string& name : names) {
-    Result<std::string> written = WriteProfile(folder, name, "text");
+    Result<WrittenFile> written = WriteProfile(folder, name, "text");
     ASSERT_FALSE(written.ok()) << name;
     EXPECT_EQ(written.error(), name + " is not a plain file name");
   }
@@ -219,10 +220,15 @@ TEST(WriteProfileTest, WritesIntoTheFolderKeepingTheEarlierFile) {
   SavedGames saved;
   const std::string folder = saved / "Config/Input/F-16C_50/joystick";
   const std::string name = "Stick {AB}.diff.lua";
-  for (const char* text : {"first", "second"}) {
-    Result<std::string> written = WriteProfile(folder, name, text);
+  const std::string path = folder + "/" + name;
+  const struct {
+    const char* text;
+    std::optional<std::string> backup;
+  } writes[] = {{"first", std::nullopt}, {"second", path + ".backup"}};
+  for (const auto& write : writes) {
+    Result<WrittenFile> written = WriteProfile(folder, name, write.text);
     ASSERT_TRUE(written.ok()) << written.error();
-    EXPECT_EQ(*written, folder + "/" + name);
+    EXPECT_EQ(*written, (WrittenFile{path, write.backup}));
   }
   EXPECT_EQ(Slurp(folder + "/" + name), "second");
   EXPECT_EQ(Slurp(folder + "/" + name + ".backup"), "first");

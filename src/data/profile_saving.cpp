@@ -159,7 +159,7 @@ Result<std::optional<std::string>> ChooseFolder(const SaveServices& services) {
   return services.open_dialog(options);
 }
 
-Result<std::optional<std::string>> SaveProfile(
+Result<std::optional<WrittenFile>> SaveProfile(
     const SaveServices& services, const SavePlan& plan,
     const std::optional<std::string>& chosen_path,
     const std::string& contents) {
@@ -167,12 +167,12 @@ Result<std::optional<std::string>> SaveProfile(
   if (!path) {
     auto answer = services.save_dialog(plan.dialog);
     if (!answer) return Error(answer.error());
-    if (!*answer) return std::optional<std::string>();
+    if (!*answer) return std::optional<WrittenFile>();
     path = **answer;
   }
   auto written = services.write_file(*path, contents);
   if (!written) return Error(written.error());
-  return std::optional<std::string>(*written);
+  return std::optional<WrittenFile>(std::move(written).value());
 }
 
 Json ToJson(const std::vector<StyledText>& runs) { return RunsToJson(runs); }
@@ -204,25 +204,16 @@ ExportOutcome ExportProfile(SettingsStore& store,
                     request.device_name, built);
   }
   ExportOutcome outcome;
-  // Whether the write is about to move an earlier file aside is learnt
-  // from the path the dialog answers, just before writing.
-  bool had_file = false;
-  SaveServices watching = services;
-  watching.write_file = [&](const std::string& path,
-                            const std::string& contents) {
-    had_file = EntryExists(path);
-    return services.write_file(path, contents);
-  };
   auto saved =
-      SaveProfile(watching, plan, request.chosen_path, request.contents);
+      SaveProfile(services, plan, request.chosen_path, request.contents);
   if (saved && !*saved) return outcome;  // cancelled: nothing changes
   if (saved) {
+    const WrittenFile& written = **saved;
     outcome.kind = ExportOutcome::Kind::kSaved;
-    outcome.path = **saved;
-    std::optional<std::string> backup;
-    if (had_file) backup = **saved + ".backup";
-    outcome.confirmation = SavedIntoDcsConfirmation(
-        **saved, request.aircraft_name, request.device_name, backup);
+    outcome.path = written.path;
+    outcome.confirmation =
+        SavedIntoDcsConfirmation(written.path, request.aircraft_name,
+                                 request.device_name, written.backup);
     return outcome;
   }
   std::string download_name = DownloadFileName(built);

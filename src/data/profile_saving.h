@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/install_files.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "base/settings_store.h"
@@ -70,8 +71,8 @@ struct SaveServices {
       save_dialog;
   std::function<Result<std::optional<std::string>>(const OpenDialogOptions&)>
       open_dialog;
-  // Writes keeping an earlier file as ".backup"; answers the path written.
-  std::function<Result<std::string>(const std::string& path,
+  // Writes keeping an earlier file as ".backup" (WriteFile).
+  std::function<Result<WrittenFile>(const std::string& path,
                                     const std::string& contents)>
       write_file;
   // Hands the text over as a download; answers the path written.
@@ -88,7 +89,7 @@ Result<std::optional<std::string>> ChooseFolder(const SaveServices& services);
 // page asked for the path itself) and writes the file. nullopt when the
 // user cancelled (nothing is written). Failure: the dialog's or the write's
 // message.
-Result<std::optional<std::string>> SaveProfile(
+Result<std::optional<WrittenFile>> SaveProfile(
     const SaveServices& services, const SavePlan& plan,
     const std::optional<std::string>& chosen_path, const std::string& contents);
 

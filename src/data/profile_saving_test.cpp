@@ -122,10 +122,7 @@ struct FakeShell {
       open_dialogs.push_back(options);
       return Next();
     };
-    services.write_file = [](const std::string& path,
-                             const std::string& contents) {
-      return WriteFile(path, contents);
-    };
+    services.write_file = WriteFile;
     services.download =
         [this](const std::string& name,
                const std::string& contents) -> Result<std::string> {

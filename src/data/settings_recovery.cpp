@@ -10,36 +10,101 @@
 namespace stickwise {
 namespace {
 
-enum class Health { kHealthy, kBusy, kDamaged };
+enum class Health { kHealthy, kDamaged, kUnusable };
+
+struct Checked {
+  Health health;
+  std::string why;  // for kUnusable: the file and the reason
+};
+
+// What a failed SQLite call says about the file: corruption means damage;
+// anything else (a full disk, a read-only file or folder, a lock held by
+// another program) says nothing about the file, which must then be left
+// alone.
+Checked Classify(const std::string& file, sqlite3* db, int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return {Health::kDamaged, ""};
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return {Health::kUnusable, file + " is in use by another program"};
+    default:
+      return {Health::kUnusable, file + ": " + DescribeSqliteFailure(db, rc)};
+  }
+}
 
 // Opens the existing database on its own connection and runs SQLite's
-// quick check. A database another process holds locked is busy, not
-// damaged: moving it aside would take a healthy file from under its owner.
-Health CheckDatabase(const std::string& file) {
+// quick check.
+Checked CheckDatabase(const std::string& file) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
+    Checked checked = Classify(file, db, rc);
     sqlite3_close(db);
-    return (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) ? Health::kBusy
-                                                      : Health::kDamaged;
+    return checked;
   }
   sqlite3_busy_timeout(db, 2000);
   sqlite3_stmt* stmt = nullptr;
-  Health health = Health::kDamaged;
+  Checked checked{Health::kHealthy, ""};
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      if (text && std::string(reinterpret_cast<const char*>(text)) == "ok") {
-        health = Health::kHealthy;
-      }
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok") {
+      checked = {Health::kDamaged, ""};
     }
+  } else {
+    checked = Classify(file, db, rc);
   }
-  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) health = Health::kBusy;
   sqlite3_finalize(stmt);
   sqlite3_close(db);
-  return health;
+  return checked;
+}
+
+// Copies what can be read of `file` into `store` without writing anything
+// beside it: the file is opened as immutable, so SQLite neither creates its
+// journal companions nor takes locks. Work written last run is then on
+// offer even while the file cannot be used. Anything unreadable is
+// skipped.
+void CopyReadableSettings(const std::string& file, SettingsStore& store) {
+  std::string uri = "file:";
+  for (char c : file) {
+    switch (c) {
+      case '%':
+        uri += "%25";
+        break;
+      case '?':
+        uri += "%3f";
+        break;
+      case '#':
+        uri += "%23";
+        break;
+      default:
+        uri += c;
+    }
+  }
+  uri += "?immutable=1";
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &stmt,
+                           nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        auto text = [&](int column) {
+          const unsigned char* bytes = sqlite3_column_text(stmt, column);
+          int size = sqlite3_column_bytes(stmt, column);
+          return bytes ? std::string(reinterpret_cast<const char*>(bytes),
+                                     static_cast<size_t>(size))
+                       : std::string();
+        };
+        store.Set(text(0), text(1));
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
 }
 
 std::string MovedAsideNote(const std::string& moved_to) {
@@ -70,24 +135,29 @@ std::string DamagedSettingsName(const std::string& file, int64_t now_ms) {
 OpenedSettings OpenSettingsWithRecovery(const std::string& file,
                                         int64_t now_ms) {
   OpenedSettings opened;
+  // Settings kept in memory for this run, starting from what can still be
+  // read of the file, which stays as it is.
+  auto in_memory = [&](const std::string& why) {
+    auto memory = std::make_unique<MemorySettingsStore>();
+    if (KindOf(file) == FileKind::kFile) CopyReadableSettings(file, *memory);
+    opened.store = std::move(memory);
+    opened.warning = NotKeptNote(why);
+    return std::move(opened);
+  };
   std::optional<std::string> moved_to;
   if (KindOf(file) == FileKind::kFile) {
-    Health health = CheckDatabase(file);
-    if (health == Health::kBusy) {
-      opened.store = std::make_unique<MemorySettingsStore>();
-      opened.warning = NotKeptNote(file + " is in use by another program");
-      return opened;
-    }
-    if (health == Health::kDamaged) {
+    Checked checked = CheckDatabase(file);
+    if (checked.health == Health::kUnusable) return in_memory(checked.why);
+    if (checked.health == Health::kDamaged) {
       std::string target = DamagedSettingsName(file, now_ms);
       // Never replace an earlier moved file that happens to share the name.
       for (int n = 2; EntryExists(target); ++n) {
         target = DamagedSettingsName(file, now_ms) + "-" + std::to_string(n);
       }
-      if (!RenameReplacing(file, target)) {
+      if (Status moved = RenameReplacing(file, target); !moved.ok()) {
         opened.store = std::make_unique<MemorySettingsStore>();
-        opened.warning =
-            NotKeptNote(file + " is damaged and cannot be moved aside");
+        opened.warning = NotKeptNote(
+            file + " is damaged and cannot be moved aside: " + moved.error());
         return opened;
       }
       // The journal belongs to the damaged file; keep it beside it.
@@ -100,14 +170,16 @@ OpenedSettings OpenSettingsWithRecovery(const std::string& file,
     }
   }
   auto store = SqliteSettingsStore::Open(file);
-  if (!store) {
-    opened.store = std::make_unique<MemorySettingsStore>();
-    opened.warning = NotKeptNote(store.error());
-    return opened;
-  }
+  if (!store) return in_memory(store.error());
   opened.store = std::move(store).value();
   if (moved_to) opened.warning = MovedAsideNote(*moved_to);
   return opened;
+}
+
+std::string WorkNotStoredNote(const std::string& reason) {
+  std::string note = "Your unfinished work cannot be stored right now";
+  if (!reason.empty()) note += " (" + reason + ")";
+  return note + ". Export your profile to keep it.";
 }
 
 std::optional<std::string> OneTimeNote::Take() {

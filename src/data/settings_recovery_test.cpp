@@ -1,11 +1,14 @@
 #include "data/settings_recovery.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "base/small_disk.h"
 #include "data/temp_saved_games.h"
 
 namespace stickwise {
@@ -39,6 +42,70 @@ TEST(SettingsRecoveryTest, AHealthyDatabaseIsKept) {
   EXPECT_EQ(again.warning, std::nullopt);
   EXPECT_EQ(again.store->Get("stickwise.selection"), "kept");
   EXPECT_FALSE(fs::exists(DamagedSettingsName(file, kNow)));
+}
+
+// A full disk, a read-only disk or a lock says nothing about the database:
+// it stays exactly as it is, this run works in memory from what it holds,
+// and the warning says why.
+TEST(SettingsRecoveryTest, TroubleThatIsNotDamageLeavesTheFileAlone) {
+  struct Case {
+    const char* what;
+    std::function<bool(SmallDisk&)> cause;
+    std::function<void(SmallDisk&)> undo;
+    std::string reason;  // after the file's path
+  };
+  sqlite3* holder = nullptr;  // another program's connection
+  const Case cases[] = {
+      {"full disk", [](SmallDisk& disk) { return disk.Fill(); },
+       [](SmallDisk& disk) { disk.Free(); }, ": No space left on device"},
+      {"read-only disk", [](SmallDisk& disk) { return disk.SetReadOnly(true); },
+       [](SmallDisk& disk) { disk.SetReadOnly(false); },
+       ": Read-only file system"},
+      {"locked by another program",
+       [&holder](SmallDisk& disk) {
+         return sqlite3_open((disk / "settings.sqlite3").c_str(), &holder) ==
+                    SQLITE_OK &&
+                sqlite3_exec(holder,
+                             "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                             nullptr, nullptr, nullptr) == SQLITE_OK;
+       },
+       [&holder](SmallDisk&) {
+         sqlite3_close(holder);
+         holder = nullptr;
+       },
+       " is in use by another program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const std::string file = disk / "settings.sqlite3";
+    {
+      OpenedSettings first = OpenSettingsWithRecovery(file, kNow);
+      ASSERT_EQ(first.warning, std::nullopt);
+      ASSERT_TRUE(first.store->Set("stickwise.selection", "before"));
+    }
+    const std::string bytes = Slurp(file);
+    ASSERT_TRUE(c.cause(disk));
+
+    OpenedSettings opened = OpenSettingsWithRecovery(file, kNow);
+    EXPECT_EQ(opened.warning,
+              "Stickwise cannot store its settings this time, so unfinished "
+              "work will not survive closing the window: " +
+                  file + c.reason + ".");
+    EXPECT_EQ(opened.store->Get("stickwise.selection"), "before");
+    EXPECT_TRUE(opened.store->Set("stickwise.selection", "this run only"));
+    EXPECT_EQ(Slurp(file), bytes);
+    for (const std::string& name : disk.Names()) {
+      EXPECT_EQ(name.find("damaged"), std::string::npos) << name;
+    }
+
+    c.undo(disk);
+    opened.store.reset();
+    OpenedSettings again = OpenSettingsWithRecovery(file, kNow);
+    EXPECT_EQ(again.warning, std::nullopt);
+    EXPECT_EQ(again.store->Get("stickwise.selection"), "before");
+  }
 }
 
 TEST(SettingsRecoveryTest, AnUnusableFolderKeepsSettingsInMemoryAndSaysWhy) {

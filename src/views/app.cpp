@@ -6,6 +6,7 @@
 #include "base/install_files.h"
 #include "data/saved_games.h"
 #include "data/settings_records.h"
+#include "data/settings_recovery.h"
 #include "views/live_controllers.h"
 
 namespace stickwise {
@@ -28,8 +29,10 @@ App::App(SettingsStore& settings, Clock& clock)
 App::App(SettingsStore& settings, Clock& clock, WindowServices services)
     : settings_(settings),
       clock_(clock),
-      window_(settings, runner_, RememberingIn(std::move(services), &locator_)),
-      assign_(settings, clock_, AssignServicesOf()) {
+      window_(settings_, runner_,
+              RememberingIn(std::move(services), &locator_)),
+      assign_(settings_, clock_, AssignServicesOf()) {
+  settings_.SetListener([this] { SettingsTroubleChanged(); });
   Change([&] { window_.Start(); });
 }
 
@@ -57,6 +60,25 @@ AssignServices App::AssignServicesOf() {
     return StoredSaveFolder(settings_).has_value();
   };
   return services;
+}
+
+void App::SettingsTroubleChanged() {
+  // A write made inside a change is published by that change's own bump
+  // (and its lock is held); any other needs one of its own. The assign
+  // view's delayed store writes under its own lock, which a change may be
+  // waiting for while it holds the App's: such a write's bump is left to a
+  // thread of its own rather than waited for.
+  if (changing_thread_.load() == std::this_thread::get_id()) return;
+  {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      runner_.Run([this] { Change([] {}); });
+      return;
+    }
+    ++version_;
+    SyncLocked();
+  }
+  changed_.notify_all();
 }
 
 App::~App() {
@@ -120,9 +142,11 @@ Result<Json> App::AssignIntent(
   {
     std::lock_guard lock(mutex_);
     const uint64_t before = version_;
+    changing_thread_ = std::this_thread::get_id();
     status = intent(assign_);
     ++version_;
     SyncLocked();
+    changing_thread_ = std::thread::id();
     SliceVersions since;
     for (const auto& [name, slice] : slices_) since[name] = before;
     answer = SlicesSinceLocked(since);
@@ -173,6 +197,11 @@ void App::SyncLocked() {
                 live_ != nullptr
                     ? live_->DialogsState()
                     : Json{{"detect", nullptr}, {"identify", nullptr}},
+                /*compare=*/true);
+  std::optional<std::string> trouble = settings_.WriteTrouble();
+  PublishLocked("storage",
+                Json{{"notice", trouble ? Json(WorkNotStoredNote(*trouble))
+                                        : Json(nullptr)}},
                 /*compare=*/true);
   if (device_published_ != assign_.device().id ||
       slices_.count("device") == 0) {

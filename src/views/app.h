@@ -6,14 +6,16 @@
 //   device  the assign view's current device: its layout and diagram
 //   dialogs the live controllers' dialogs: {"detect", "identify"}, each
 //           null while no live controllers are attached
+//   storage {"notice"}: a sentence while settings writes fail, else null
 // Every change increments one version; after it, each slice whose content
 // differs from what was published takes that version. So an intent answers
 // only the slices it changed, and the page's long poll `app.wait {since}`
 // wakes with only the slices that passed the versions the page holds, the
 // same in both shells. The changes the native side makes on its own
 // (background results, the live controllers' dialogs) reach the page that
-// way. The long poll's time-out and the assign view's timers run on the
-// App's clock.
+// way. Every settings write goes through one watched store, so that the
+// page can say when unfinished work is not being kept. The long poll's
+// time-out and the assign view's timers run on the App's clock.
 //
 // Thread safety: every public method may be called from any thread. Changes
 // run one at a time under the App's lock; waiters are woken on each change.
@@ -32,6 +34,7 @@
 
 #include "base/clock.h"
 #include "base/json.h"
+#include "base/settings_store.h"
 #include "views/assign.h"
 #include "views/window.h"
 
@@ -39,7 +42,6 @@ namespace stickwise {
 
 class LiveControllers;
 class SavedGamesLocator;
-class SettingsStore;
 
 class App {
  public:
@@ -118,6 +120,7 @@ class App {
   // called when the window closes, so no long poll holds up the exit.
   void Close();
 
+  // The store every view and command writes through.
   SettingsStore& settings() { return settings_; }
   Clock& clock() { return clock_; }
 
@@ -127,9 +130,11 @@ class App {
   void Change(F&& change) {
     {
       std::lock_guard lock(mutex_);
+      changing_thread_ = std::this_thread::get_id();
       change();
       ++version_;
       SyncLocked();
+      changing_thread_ = std::thread::id();
     }
     changed_.notify_all();
   }
@@ -171,9 +176,15 @@ class App {
   bool PassedLocked(const SliceVersions& since) const;
   AssignServices AssignServicesOf();
 
-  SettingsStore& settings_;
+  // Publishes a change of the settings' write trouble.
+  void SettingsTroubleChanged();
+
+  WatchedSettingsStore settings_;
   Clock& clock_;
   mutable std::mutex mutex_;
+  // The thread running a change, whose version bump also publishes what
+  // its settings writes did.
+  std::atomic<std::thread::id> changing_thread_;
   mutable std::condition_variable changed_;
   uint64_t version_ = 1;
   bool closed_ = false;

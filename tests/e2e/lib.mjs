@@ -139,14 +139,15 @@ export function invokeIn(page, name, args = {}) {
 }
 
 // Starts `stickwise serve --no-browser [args]`, opens its page in headless
-// Chromium (profile folder `name`) and answers {server, url, response, page,
+// Chromium (profile folder `name`) and answers {server, url, stderr (a
+// function answering what the program wrote there so far), response, page,
 // problems, context}; both are ended by the clean-up.
 export async function servePage(binary, scratch, cleanup, args, name = 'chromium') {
-  const { server, url } = await startServer(binary, args);
+  const { server, url, stderr } = await startServer(binary, args);
   cleanup.push(() => stopServer(server));
   const { page, problems, context } = await openBrowser(scratch, cleanup, name);
   const response = await page.goto(url, { waitUntil: 'load' });
-  return { server, url, response, page, problems, context };
+  return { server, url, stderr, response, page, problems, context };
 }
 
 // Calls a bridge command from inside the page and answers its result; a

@@ -96,8 +96,8 @@ async function run({ binary, scratch, cleanup }) {
   // ---- 100 MB without the token: refused at the head --------------------------
   const before = residentBytes(server.pid);
   // A raw socket: the server answers at the head and closes, so the body's
-  // writes may fail (EPIPE) before or after the answer arrives; what counts is
-  // the status line that came back.
+  // writes may fail (EPIPE) once the answer is on its way; what counts is the
+  // status line that came back.
   const refused = await new Promise((resolve, reject) => {
     const socket = net.connect({ host: base.hostname, port: Number(base.port) });
     let received = '';
@@ -119,11 +119,13 @@ async function run({ binary, scratch, cleanup }) {
         `POST /invoke/app.state HTTP/1.1\r\nHost: ${base.host}\r\n` +
           `Content-Type: application/json\r\nContent-Length: ${100 * 1024 * 1024}\r\n\r\n`,
       );
+      // One megabyte at a time, yielding between them, so that the answer is
+      // read as soon as it comes and no more of the body is sent after it.
       const pump = () => {
-        while (sent < 100 && !socket.destroyed) {
-          sent += 1;
-          if (!socket.write(chunk)) return void socket.once('drain', pump);
-        }
+        if (sent >= 100 || socket.destroyed || received.length > 0) return;
+        sent += 1;
+        if (socket.write(chunk)) setImmediate(pump);
+        else socket.once('drain', () => setImmediate(pump));
       };
       pump();
     });

@@ -13,7 +13,12 @@ const authoring = new URLSearchParams(location.search).has('authoring');
 export function App() {
   const state = useAppState();
   const window = state?.window;
-  const notice = useStartupWarning();
+  const startupWarning = useStartupWarning();
+  // The start-up warning, then the program's sentence while unfinished work
+  // cannot be stored.
+  const notices = [startupWarning, state?.storage?.notice ?? null].filter(
+    (text): text is string => text !== null,
+  );
   useEffect(() => {
     if (window && window.authoring !== authoring) {
       void act('window.set_authoring', { authoring });
@@ -24,9 +29,9 @@ export function App() {
       <FailureBanner />
       {window &&
         (window.screen === 'main' ? (
-          <MainWindow state={state!} window={window} notice={notice} />
+          <MainWindow state={state!} window={window} notices={notices} />
         ) : (
-          <StartScreen window={window} notice={notice} />
+          <StartScreen window={window} notices={notices} />
         ))}
     </>
   );

@@ -19,6 +19,7 @@ export interface AppChanges {
   device?: AssignDevice;
   dialogs?: Dialogs;
   seat?: SeatCommands | null;
+  storage?: StorageState;
   window?: WindowState;
   versions: SliceVersions;
 }
@@ -28,6 +29,7 @@ export interface AppChangesWithExport {
   device?: AssignDevice;
   dialogs?: Dialogs;
   seat?: SeatCommands | null;
+  storage?: StorageState;
   window?: WindowState;
   versions: SliceVersions;
   export: ExportOutcome;
@@ -38,6 +40,7 @@ export interface AppState {
   device: AssignDevice;
   dialogs: Dialogs;
   seat: SeatCommands | null;
+  storage: StorageState;
   window: WindowState;
   versions: SliceVersions;
 }
@@ -47,6 +50,7 @@ export interface AppWaitAnswer {
   device?: AssignDevice;
   dialogs?: Dialogs;
   seat?: SeatCommands | null;
+  storage?: StorageState;
   window?: WindowState;
   versions?: SliceVersions;
 }
@@ -363,6 +367,9 @@ export interface ShellInfo {
   nativeDialogs: boolean;
 }
 export type SliceVersions = Record<string, number>;
+export interface StorageState {
+  notice: string | null;
+}
 export interface StoredWork {
   record: WorkRecord;
   elapsed: string;

@@ -22,10 +22,10 @@ const TABS: ReadonlyArray<readonly [WindowState['tab'], string]> = [
 interface MainWindowProps {
   state: AppState;
   window: WindowState;
-  notice: string | null;
+  notices: string[];
 }
 
-export function MainWindow({ state, window, notice }: MainWindowProps) {
+export function MainWindow({ state, window, notices }: MainWindowProps) {
   const tabs = TABS.filter(([tab]) => tab !== 'map' || window.authoring);
   return (
     <div class="main-window">
@@ -113,7 +113,9 @@ export function MainWindow({ state, window, notice }: MainWindowProps) {
           </footer>
         </aside>
         <main class="content">
-          {notice && <WarningNote>{notice}</WarningNote>}
+          {notices.map((text) => (
+            <WarningNote key={text}>{text}</WarningNote>
+          ))}
           <div class="tabs" role="tablist">
             {tabs.map(([tab, label]) => (
               <button

@@ -27,13 +27,15 @@ const INSTALL_HINT =
 
 interface StartScreenProps {
   window: WindowState;
-  notice: string | null;
+  notices: string[];
 }
 
-export function StartScreen({ window, notice }: StartScreenProps) {
+export function StartScreen({ window, notices }: StartScreenProps) {
   return (
     <main class="start">
-      {notice && <WarningNote>{notice}</WarningNote>}
+      {notices.map((text) => (
+        <WarningNote key={text}>{text}</WarningNote>
+      ))}
       <h1 class="title">
         <span class="title-dot" aria-hidden="true" />
         Stickwise
