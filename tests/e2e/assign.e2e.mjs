@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, e2eMain, invokeOk, REALDATA, screenshotPath, servePage, show, writeTree } from './lib.mjs';
+import { check, checkAccessible, e2eMain, invokeOk, REALDATA, screenshotPath, servePage, show, writeTree } from './lib.mjs';
 
 const STICK = 'Saitek Pro Flight X-56 Rhino Stick {E2B1C4A0-1F2B-11ee-8001-444553540000}.diff.lua';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -159,6 +159,7 @@ async function mouseJourney(ctx, sg, dataDir, target) {
   await commandRow(page, 'Flaps Up').click();
   const dialog = page.getByRole('dialog', { name: 'Already bound' });
   await dialog.waitFor();
+  await checkAccessible(page, 'the Already bound dialog');
   await page.screenshot({ path: screenshotPath('assign-already-bound.png') });
   await dialog.getByRole('button', { name: 'Cancel' }).click();
   await dialog.waitFor({ state: 'detached' });
@@ -171,12 +172,14 @@ async function mouseJourney(ctx, sg, dataDir, target) {
     flat(await commandRow(page, 'Flaps Up').locator('.command-sub').innerText()) === '(2) Button A, (B3) Button B',
     'the picker row lists both controls',
   );
+  await checkAccessible(page, 'Schematic mode');
   await page.screenshot({ path: screenshotPath('assign-schematic.png') });
 
   // List mode and its "×".
   await page.getByRole('tab', { name: 'List' }).click();
   const row = page.locator('.control-row[data-control="JOY_BTN3"]');
   await row.waitFor();
+  await checkAccessible(page, 'List mode');
   await page.screenshot({ path: screenshotPath('assign-list.png') });
   await row.getByRole('button', { name: 'Unbind Flaps Up' }).click();
   await page.waitForFunction(
@@ -186,6 +189,7 @@ async function mouseJourney(ctx, sg, dataDir, target) {
   await page.getByRole('tab', { name: 'Schematic' }).click();
 
   // Export through the scripted save dialog.
+  await checkAccessible(page, 'the action bar with unsaved work');
   await page.locator('.action-bar').screenshot({ path: screenshotPath('assign-action-bar-dirty.png') });
   check(await page.getByText('not yet exported').isVisible(), 'the dirty tag is missing');
   const expected = await invokeOk(page, 'app.state');

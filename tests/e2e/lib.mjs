@@ -44,6 +44,25 @@ export function writeTree(base, files) {
   }
 }
 
+// Runs axe-core on the page as it stands and fails on any serious or
+// critical finding, naming `where` and the first elements of each.
+let axeSource = null;
+export async function checkAccessible(page, where) {
+  axeSource ??= fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  const findings = await page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+    return violations.map((v) => ({
+      id: v.id,
+      impact: v.impact,
+      help: v.help,
+      elements: v.nodes.slice(0, 3).map((node) => node.target.join(' ')),
+    }));
+  });
+  const serious = findings.filter((f) => f.impact === 'serious' || f.impact === 'critical');
+  check(serious.length === 0, `${where}: accessibility findings ${show(serious)}`);
+}
+
 export function screenshotPath(name) {
   const dir = path.join(REPO, 'out', 'screenshots');
   fs.mkdirSync(dir, { recursive: true });

@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, e2eMain, REALDATA, REPO, screenshotPath, servePage, show, stopServer } from './lib.mjs';
+import { check, checkAccessible, e2eMain, REALDATA, REPO, screenshotPath, servePage, show, stopServer } from './lib.mjs';
 
 const DEMO = path.join(REPO, 'tests', 'fixtures', 'demo');
 const REAL_INSTALL = path.join(REALDATA, 'Variosss__DCS-Datamine');
@@ -76,6 +76,7 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
     `${name}: the tag line is missing`,
   );
   check(await page.getByText('Your DCS installation', { exact: true }).isVisible(), `${name}: the picker label is missing`);
+  await checkAccessible(page, 'the start screen');
   if (screenshots) await page.screenshot({ path: screenshotPath('window-start.png'), fullPage: true });
 
   await openFromStart(page, folder);
@@ -166,6 +167,7 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
   );
   check(await dialog.getByRole('link', { name: 'module shop' }).isVisible(), `${name}: the module shop link is missing`);
   check((await selectedLabel(aircraftField(page))) === multi.displayName, `${name}: the selection moved when the dialog opened`);
+  await checkAccessible(page, 'the missing-aircraft dialog');
   if (screenshots) await page.screenshot({ path: screenshotPath('window-missing-dialog.png') });
   // "Add another folder…" with a cancelled chooser changes nothing.
   await dialog.getByRole('button', { name: 'Add another folder…' }).click();
@@ -183,6 +185,7 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
   await page.locator('.assign-view').waitFor({ state: 'visible' });
   await waitForCommandList(page, heading);
   check(await page.locator('#sidebar-device-slot').count() === 1, `${name}: the sidebar device slot is missing`);
+  await checkAccessible(page, 'the main window');
   if (screenshots) await page.screenshot({ path: screenshotPath('window-main.png') });
   check(first.problems.length === 0, `${name}: the page reported problems:\n  ${first.problems.join('\n  ')}`);
   await first.context.close();
@@ -209,6 +212,7 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
     `${name}: the failed chooser showed ${show(await banner.innerText())}`,
   );
   await second.page.waitForFunction(() => !document.querySelector('.picker-mods button[disabled]'));
+  await checkAccessible(second.page, 'the failure banner');
   if (screenshots) await second.page.screenshot({ path: screenshotPath('window-failure.png') });
   await banner.getByRole('button', { name: 'Dismiss' }).click();
   await banner.waitFor({ state: 'detached' });
