@@ -14,6 +14,7 @@
 
 #include "base/install_files.h"
 #include "base/json_parse.h"
+#include "base/text_format.h"
 
 extern char** environ;
 
@@ -21,13 +22,6 @@ namespace stickwise {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // Reads XDG_DOWNLOAD_DIR="$HOME/..." from user-dirs.dirs.
 std::optional<std::string> XdgDownloadDir(const std::string& home) {
@@ -52,7 +46,7 @@ std::optional<std::string> XdgDownloadDir(const std::string& home) {
 }  // namespace
 
 bool IsOpenableUrl(const std::string& url) {
-  std::string lower = Lower(url.substr(0, 8));
+  std::string lower = AsciiLowered(url.substr(0, 8));
   return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
          lower.rfind("mailto:", 0) == 0 || lower.rfind("tel:", 0) == 0;
 }

@@ -3,10 +3,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace stickwise {
 
 // A count with English digit grouping: 1234567 gives "1,234,567".
 std::string GroupDigits(int64_t count);
+
+// ASCII letters lowered; every other byte (UTF-8 included) kept as it is.
+char AsciiLower(char c);
+std::string AsciiLowered(std::string_view text);
+
+// Appends code point `c` (at most U+10FFFF) to `out` as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace stickwise

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/install_files.h"
+#include "base/text_format.h"
 
 namespace stickwise {
 namespace {
@@ -10,32 +11,6 @@ namespace {
 constexpr std::string_view kNotFound =
     "The system cannot find the file specified.";
 constexpr std::string_view kNoMoreItems = "No more data is available.";
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -123,7 +98,7 @@ class WineKey final : public RegistryKey {
 
   std::optional<std::string> StringValue(std::string_view name) const override {
     for (const auto& [value_name, value] : key_.values) {
-      if (LowerAscii(value_name) == LowerAscii(name)) return value;
+      if (AsciiLowered(value_name) == AsciiLowered(name)) return value;
     }
     return std::nullopt;
   }
@@ -139,7 +114,7 @@ class WineKey final : public RegistryKey {
   Result<std::unique_ptr<RegistryKey>> OpenSubKey(
       std::string_view name) const override {
     std::string path =
-        path_.empty() ? LowerAscii(name) : path_ + "\\" + LowerAscii(name);
+        path_.empty() ? AsciiLowered(name) : path_ + "\\" + AsciiLowered(name);
     if (hive_.find(path) == hive_.end()) {
       return Error(std::string(kNotFound));
     }
@@ -180,8 +155,8 @@ WineRegistry::Hive WineRegistry::Read(std::string_view text) {
         std::string part = path.substr(part_start, sep - part_start);
         part_start = sep + 1;
         if (part.empty()) continue;
-        lower = parent.empty() ? LowerAscii(part)
-                               : parent + "\\" + LowerAscii(part);
+        lower = parent.empty() ? AsciiLowered(part)
+                               : parent + "\\" + AsciiLowered(part);
         if (hive.find(lower) == hive.end()) {
           hive[lower];
           hive[parent].sub_keys.push_back(part);
@@ -236,7 +211,7 @@ std::unique_ptr<WineRegistry> WineRegistry::OfPrefix(
 Result<std::unique_ptr<RegistryKey>> WineRegistry::Open(
     RegistryHive hive, std::string_view path) const {
   const Hive& keys = hive == RegistryHive::kLocalMachine ? machine_ : user_;
-  std::string lower = LowerAscii(path);
+  std::string lower = AsciiLowered(path);
   while (!lower.empty() && lower.back() == '\\') lower.pop_back();
   if (keys.find(lower) == keys.end()) return Error(std::string(kNotFound));
   return std::unique_ptr<RegistryKey>(std::make_unique<WineKey>(keys, lower));
@@ -275,7 +250,7 @@ std::optional<std::string> PrefixPath(const std::string& prefix,
     Result<std::vector<FolderEntry>> listing = ListFolder(path);
     if (listing.ok()) {
       for (const FolderEntry& entry : *listing) {
-        if (LowerAscii(entry.name) == LowerAscii(part)) {
+        if (AsciiLowered(entry.name) == AsciiLowered(part)) {
           found = JoinPath(path, entry.name);
           break;
         }

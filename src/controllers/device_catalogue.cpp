@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <span>
 
+#include "base/text_format.h"
+
 namespace stickwise {
 namespace {
 
@@ -183,16 +185,6 @@ const Catalogue& TheCatalogue() {
     return c;
   }();
   return *catalogue;
-}
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string AsciiLowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
 }
 
 // The length of the white-space character at the start of `text` (the

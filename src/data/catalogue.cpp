@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/install_files.h"
+#include "base/text_format.h"
 #include "data/locale_order.h"
 
 namespace stickwise {
@@ -62,14 +63,6 @@ const RE2& CockpitPattern() {
 const RE2& ConfigInputPattern() {
   static const RE2 re("(?:^|/)Config/Input/", CaseInsensitive());
   return re;
-}
-
-std::string AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // Collects modules in order of first appearance while files are classified.
@@ -241,7 +234,7 @@ Catalogue BuildCatalogue(const std::vector<SourceFile>& files) {
     const re2::StringPiece path(file.path());
     if (RE2::PartialMatch(path, ConfigInputPattern())) {
       if (RE2::PartialMatch(path, SharedPattern(), &file_name)) {
-        catalogue.shared.insert_or_assign(AsciiLower(file_name), file);
+        catalogue.shared.insert_or_assign(AsciiLowered(file_name), file);
         ++catalogue.matched;
       }
       continue;
@@ -249,7 +242,7 @@ Catalogue BuildCatalogue(const std::vector<SourceFile>& files) {
     if (RE2::PartialMatch(path, JoystickPattern(), &module_id, &seat_id,
                           &file_name)) {
       SeatEntry& seat = builder.Seat(module_id, seat_or_module());
-      if (AsciiLower(file_name) == "default.lua") {
+      if (AsciiLowered(file_name) == "default.lua") {
         seat.default_lua = file;
         ++catalogue.matched;
       } else if (EndsWithIgnoringAsciiCase(file_name, ".diff.lua")) {
@@ -272,7 +265,7 @@ Catalogue BuildCatalogue(const std::vector<SourceFile>& files) {
     std::string which;
     if (RE2::PartialMatch(path, CockpitPattern(), &module_id, &which)) {
       ModuleEntry& module = builder.Module(module_id);
-      if (AsciiLower(which) == "command_defs") {
+      if (AsciiLowered(which) == "command_defs") {
         module.command_defs = file;
       } else {
         module.devices = file;

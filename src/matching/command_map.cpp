@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/text_format.h"
+
 namespace stickwise {
 
 namespace {
@@ -11,8 +13,6 @@ constexpr size_t kMaxSlugLength = 40;
 bool IsSlugChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 Result<GroupMember> MemberFromJson(const Json& json) {
   if (!json.is_object()) return Error("A group member is not an object.");

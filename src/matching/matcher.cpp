@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/text_format.h"
 #include "data/locale_order.h"
 
 namespace stickwise {
@@ -571,8 +572,7 @@ std::string NormalizeName(std::string_view name) {
     out.push_back(c);
   };
   for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    char c = AsciiLower(name[i]);
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       emit(c);
       continue;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/text_format.h"
+
 namespace stickwise {
 namespace {
 
@@ -41,16 +43,8 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && Lower(a) == Lower(b);
+  return a.size() == b.size() && AsciiLowered(a) == AsciiLowered(b);
 }
 
 // A decimal Content-Length; false for anything else or a value past 2^63.
@@ -201,7 +195,7 @@ Result<HttpRequestHead> ParseRequestHead(std::string_view head) {
     if (!IsFieldValue(value)) {
       return Error("a header value holds a control character");
     }
-    request.headers.emplace_back(Lower(name), std::string(value));
+    request.headers.emplace_back(AsciiLowered(name), std::string(value));
   }
   return request;
 }

@@ -15,14 +15,6 @@ namespace {
 
 constexpr char kDot[] = " \u00B7 ";
 
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::string Trimmed(std::string_view text) {
   const char* kSpace = " \t\r\n\f\v";
   size_t begin = text.find_first_not_of(kSpace);
@@ -747,7 +739,7 @@ Json AssignView::PickerJson() const {
   picker["unassignedLabel"] =
       "Unassigned only (" + GroupDigits(static_cast<int64_t>(unassigned)) + ")";
 
-  const std::string needle = AsciiLower(Trimmed(search_));
+  const std::string needle = AsciiLowered(Trimmed(search_));
   Json rows = Json::array();
   for (size_t i = 0; i < in_use_.size() && rows.size() < kPickerRowLimit; ++i) {
     const Command& command = in_use_[i];
@@ -760,7 +752,7 @@ Json AssignView::PickerJson() const {
     }
     if (unassigned_only_ && bound_keys.count(*command.key) > 0) continue;
     if (!needle.empty() &&
-        AsciiLower(command.name).find(needle) == std::string::npos) {
+        AsciiLowered(command.name).find(needle) == std::string::npos) {
       continue;
     }
     rows.push_back(i);
