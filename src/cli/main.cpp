@@ -209,22 +209,35 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// One bridge command run from the command line: the core commands on an
+// in-memory store, with browser mode's shell. The controllers come before
+// the App that is attached to them, so the App goes first.
+struct ScriptedRun {
+  explicit ScriptedRun(bool demo_controller)
+      : controllers(demo_controller),
+        app(settings, clock),
+        platform(SystemPlatform()),
+        saved_games(platform, std::nullopt),
+        shell(nullptr) {
+    RegisterCoreCommands(table, app, platform, controllers, saved_games,
+                         std::nullopt);
+    RegisterShellCommands(table, shell);
+  }
+  SystemClock clock;
+  MemorySettingsStore settings;
+  ControllerAccess controllers;
+  App app;
+  CommandTable table;
+  Platform platform;
+  SavedGamesLocator saved_games;
+  BrowserShell shell;
+};
+
 // Every command of every run, the demo's included, with its arguments and
 // answer: the source of the page's typed bridge.
 int PrintManifest() {
-  SystemClock clock;
-  MemorySettingsStore settings;
-  // The App goes before the controllers it is attached to.
-  ControllerAccess controllers(/*demo_controller=*/true);
-  App app(settings, clock);
-  CommandTable table;
-  Platform platform = SystemPlatform();
-  SavedGamesLocator saved_games(platform, std::nullopt);
-  RegisterCoreCommands(table, app, platform, controllers, saved_games,
-                       std::nullopt);
-  BrowserShell shell(nullptr);
-  RegisterShellCommands(table, shell);
-  Result<Json> manifest = table.Manifest();
+  ScriptedRun run(/*demo_controller=*/true);
+  Result<Json> manifest = run.table.Manifest();
   if (!manifest) return Fail(manifest.error());
   std::cout << manifest->dump(2) << "\n";
   return 0;
@@ -243,18 +256,8 @@ int RunInvoke(const std::vector<std::string>& args) {
     }
     call_args = std::move(parsed).value();
   }
-  SystemClock clock;
-  MemorySettingsStore settings;
-  ControllerAccess controllers(/*demo_controller=*/false);
-  App app(settings, clock);
-  CommandTable table;
-  Platform platform = SystemPlatform();
-  SavedGamesLocator saved_games(platform, std::nullopt);
-  RegisterCoreCommands(table, app, platform, controllers, saved_games,
-                       std::nullopt);
-  BrowserShell shell(nullptr);
-  RegisterShellCommands(table, shell);
-  Result<Json> result = table.Invoke(args[0], call_args);
+  ScriptedRun run(/*demo_controller=*/false);
+  Result<Json> result = run.table.Invoke(args[0], call_args);
   if (!result) return Fail(result.error());
   std::cout << result->dump(-1, ' ', false, Json::error_handler_t::replace)
             << "\n";
