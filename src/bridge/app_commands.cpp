@@ -100,6 +100,7 @@ std::vector<Field> SliceFields(bool optional) {
       {"storage",
        S::Named("StorageState", S::Object({{"notice", S::String().OrNull()}})),
        optional},
+      {"tuning", TuningStateSchema(), optional},
       {"window", WindowStateSchema(), optional}};
 }
 

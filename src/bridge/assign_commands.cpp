@@ -10,6 +10,7 @@
 #include "bridge/controller_commands.h"
 #include "bridge/dispatch.h"
 #include "bridge/save_commands.h"
+#include "controllers/input_monitor.h"
 #include "data/settings_records.h"
 #include "views/app.h"
 
@@ -160,12 +161,6 @@ Schema AssignStateSchema() {
            later("removed", S::Map(S::String())),
            later("offMap", S::Array(S::String())),
            later("tuningBadge", S::Integer()),
-           later("axisBindings",
-                 S::Array(S::Named("AxisBinding",
-                                   S::Object({{"key", S::String()},
-                                              {"name", S::String()},
-                                              {"control", S::String()},
-                                              {"label", S::String()}})))),
            later("boundCount", S::Integer()),
            later("controlCount", S::Integer()),
            later("clearArmed", S::Boolean()),
@@ -184,6 +179,67 @@ Schema AssignStateSchema() {
            later("commandsInUse",
                  S::Object({{"changed", S::Map(ListedCommandSchema())},
                             {"added", S::Array(ListedCommandSchema())}}))}));
+}
+
+Schema TuningStateSchema() {
+  Schema slider = S::Named("TuningSlider", S::Object({{"field", S::String()},
+                                                      {"label", S::String()},
+                                                      {"min", S::Number()},
+                                                      {"max", S::Number()},
+                                                      {"step", S::Number()},
+                                                      {"value", S::Number()},
+                                                      {"shown", S::String()}}));
+  Schema point =
+      S::Named("TuningPoint",
+               S::Object({{"value", S::Number()}, {"label", S::String()}}));
+  return S::Named(
+      "TuningState",
+      S::Object(
+          {{"rows", S::Array(S::Named("TuningPanel",
+                                      S::Object({{"key", S::String()},
+                                                 {"control", S::String()},
+                                                 {"target", S::String()},
+                                                 {"sliders", S::Array(slider)},
+                                                 {"invert", S::Boolean()},
+                                                 {"slider", S::Boolean()},
+                                                 {"userCurve", S::Boolean()},
+                                                 {"points", S::Array(point)},
+                                                 {"curve", S::String()}})))}}));
+}
+
+void RegisterAxisMarkerCommand(CommandTable& table, App& app,
+                               const InputMonitor& monitor) {
+  table.Add(
+      "assign.axis_marker", {{"key", S::String()}, {"control", S::String()}},
+      S::Named("AxisMarker",
+               S::Object({{"key", S::String()},
+                          {"control", S::String()},
+                          {"value", S::Number().OrNull()},
+                          {"marker",
+                           S::Object({{"x", S::Number()}, {"y", S::Number()}})
+                               .OrNull()}})),
+      [&app, &monitor](const Args& args) -> Result<Json> {
+        const std::string& key = args.Str("key");
+        const std::string& control = args.Str("control");
+        auto [device_id, filter] = app.ReadAssign([&](const AssignView& view) {
+          return std::make_pair(view.device().id,
+                                view.TuningFilter(key, control));
+        });
+        if (!filter) {
+          return Error("No axis binding of " + key + " on " + control +
+                       " to tune");
+        }
+        std::optional<double> value = monitor.AxisValue(device_id, control);
+        Json marker = nullptr;
+        if (value) {
+          GraphPoint at = MarkerPosition(*filter, *value);
+          marker = Json{{"x", at.x}, {"y", at.y}};
+        }
+        return Json{{"key", key},
+                    {"control", control},
+                    {"value", value ? Json(*value) : Json(nullptr)},
+                    {"marker", std::move(marker)}};
+      });
 }
 
 Schema AssignDeviceSchema() {
@@ -256,6 +312,31 @@ void RegisterAssignCommands(CommandTable& table, App& app,
             [](AssignView& view, const Args& args) -> Status {
               view.Unbind(args.Str("key"), args.Str("control"));
               return Ok();
+            });
+  AddIntent(table, app, "assign.tune",
+            {{"key", S::String()},
+             {"control", S::String()},
+             {"field", S::String()},
+             {"value", S::Any()},
+             OptionalArg("index", S::Integer())},
+            [](AssignView& view, const Args& args) -> Status {
+              TuningChange change;
+              change.field = args.Str("field");
+              change.value = args.Raw("value");
+              if (args.Has("index")) {
+                long long index = args.Int("index");
+                if (index < 0) {
+                  return Error("The user curve has no point " +
+                               std::to_string(index));
+                }
+                change.index = static_cast<size_t>(index);
+              }
+              return view.Tune(args.Str("key"), args.Str("control"), change);
+            });
+  AddIntent(table, app, "assign.reset_tuning",
+            {{"key", S::String()}, {"control", S::String()}},
+            [](AssignView& view, const Args& args) {
+              return view.ResetTuning(args.Str("key"), args.Str("control"));
             });
   Simple(table, app, "assign.clear_all", &AssignView::ClearAll);
   Simple(table, app, "assign.discard_restored", &AssignView::DiscardRestored);

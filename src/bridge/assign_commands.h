@@ -7,6 +7,10 @@
 //   assign.drop {command, control}        assign.pick_command {command}
 //   assign.confirm_bind {}                assign.cancel_bind {}
 //   assign.unbind {key, control}          assign.clear_all {}
+//   assign.tune {key, control, field, value, index?}
+//                                         a tuning panel's control (see
+//                                         TuningChange)
+//   assign.reset_tuning {key, control}    a tuning panel's "Reset"
 //   assign.discard_restored {}            assign.keep_going {}
 //   assign.pictures_loaded {deviceId, labels}
 //   assign.pick_detected {device}         (a detect.choose answer's device)
@@ -19,6 +23,11 @@
 //                                         for by the page itself), the write
 //                                         or the download; the outcome is in
 //                                         the assign slice
+//   assign.axis_marker {key, control}     {key, control, value | null,
+//                                         marker {x, y} | null}: the live
+//                                         value of the axis and its point on
+//                                         the row's response graph; changes
+//                                         no state, so the page may poll it
 // `command` is an index into the command list in use.
 //
 // Thread safety: handlers may run on any bridge thread at once; the save
@@ -31,6 +40,7 @@ namespace stickwise {
 
 class App;
 class CommandTable;
+class InputMonitor;
 class SavedGamesLocator;
 
 // `app`, `saved_games` and `table` must outlive the table's use. Dialogs
@@ -38,9 +48,16 @@ class SavedGamesLocator;
 void RegisterAssignCommands(CommandTable& table, App& app,
                             const SavedGamesLocator& saved_games);
 
-// The assign slice (AssignView::ToJson) and the device slice
-// (AssignView::DeviceJson) of the App's state.
+// assign.axis_marker, which reads the live value from `monitor`; both must
+// outlive the table's use.
+void RegisterAxisMarkerCommand(CommandTable& table, App& app,
+                               const InputMonitor& monitor);
+
+// The assign slice (AssignView::ToJson), the device slice
+// (AssignView::DeviceJson) and the tuning slice (AssignView::TuningJson) of
+// the App's state.
 Schema AssignStateSchema();
 Schema AssignDeviceSchema();
+Schema TuningStateSchema();
 
 }  // namespace stickwise

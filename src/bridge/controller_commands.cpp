@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/assign_commands.h"
 #include "bridge/native_commands.h"
 #include "controllers/simulated_x56.h"
 #include "views/app.h"
@@ -276,6 +277,7 @@ void ControllerAccess::RegisterCommands(CommandTable& table, App& app) {
         std::make_unique<LiveControllers>(*hid_, app.clock(), app.settings());
   }
   RegisterMonitorCommands(table, *live_);
+  RegisterAxisMarkerCommand(table, app, live_->monitor());
   app.AttachControllers(live_.get());
 }
 

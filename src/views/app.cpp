@@ -193,6 +193,7 @@ void App::SyncLocked() {
   }
   PublishLocked("window", window_.ToJson(), /*compare=*/true);
   PublishLocked("assign", assign_.ToJson(), /*compare=*/true);
+  PublishLocked("tuning", assign_.TuningJson(), /*compare=*/true);
   PublishLocked("dialogs",
                 live_ != nullptr
                     ? live_->DialogsState()

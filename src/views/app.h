@@ -4,6 +4,8 @@
 //   seat    the loaded seat's command list (large; changes only by a load)
 //   assign  the assign view
 //   device  the assign view's current device: its layout and diagram
+//   tuning  the assign view's axis tuning panels (changes only with the
+//           work's axis bindings, so a search keystroke does not ship it)
 //   dialogs the live controllers' dialogs: {"detect", "identify"}, each
 //           null while no live controllers are attached
 //   storage {"notice"}: a sentence while settings writes fail, else null

@@ -55,6 +55,12 @@ std::string CountOf(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+Status NoTuningRow(const std::string& command_key,
+                   const std::string& control_id) {
+  return Error("No axis binding of " + command_key + " on " + control_id +
+               " to tune");
+}
+
 }  // namespace
 
 std::string_view AssignModeName(AssignMode mode) {
@@ -377,6 +383,47 @@ void AssignView::Unbind(const std::string& command_key,
   dirty_ = true;
 }
 
+std::optional<AxisFilter> AssignView::TuningFilter(
+    const std::string& command_key, const std::string& control_id) const {
+  for (const TuningRow& row : TuningRows(entries_, *device_)) {
+    if (row.command_key == command_key && row.control_id == control_id) {
+      return row.filter;
+    }
+  }
+  return std::nullopt;
+}
+
+Status AssignView::SetTuning(const std::string& command_key,
+                             const std::string& control_id,
+                             const AxisFilter& filter) {
+  std::vector<DiffEntry> next =
+      SetFilter(entries_, command_key, control_id, filter);
+  if (next != entries_) {
+    entries_ = std::move(next);
+    WorkChanged();
+  }
+  dirty_ = true;
+  return Ok();
+}
+
+Status AssignView::Tune(const std::string& command_key,
+                        const std::string& control_id,
+                        const TuningChange& change) {
+  std::optional<AxisFilter> current = TuningFilter(command_key, control_id);
+  if (!current) return NoTuningRow(command_key, control_id);
+  Result<AxisFilter> next = ApplyTuningChange(*current, change);
+  if (!next) return Error(next.error());
+  return SetTuning(command_key, control_id, *next);
+}
+
+Status AssignView::ResetTuning(const std::string& command_key,
+                               const std::string& control_id) {
+  if (!TuningFilter(command_key, control_id)) {
+    return NoTuningRow(command_key, control_id);
+  }
+  return SetTuning(command_key, control_id, ResetFilter());
+}
+
 void AssignView::ClearAll() {
   if (!clear_armed_) {
     if (!entries_.empty()) clear_armed_ = true;
@@ -502,7 +549,7 @@ void AssignView::RefreshFolder() {
 //   pictures (labels loaded, or null while loading), numbers {control: n},
 //   legendHeading, emptyDiagram, showHint,
 //   bound {control: {commands: [BindingOnControl], tooltip}},
-//   removed {control: "removed: …"}, offMap, axisBindings, tuningBadge,
+//   removed {control: "removed: …"}, offMap, tuningBadge,
 //   boundCount, controlCount, clearArmed, clearLabel,
 //   folder {suggested, title, hasStored}, fileName, saveDialog {title,
 //   defaultPath} (for a page that asks for the path itself),
@@ -593,19 +640,7 @@ Json AssignView::ToJson() const {
   json["removed"] = std::move(removed);
   json["offMap"] = OffMapControls(entries_, layout);
 
-  Json axis_bindings = Json::array();
-  for (const DeviceControl& control : layout.controls) {
-    if (!control.is_axis()) continue;
-    for (const BindingOnControl& binding :
-         BindingsOnControl(entries_, control.id)) {
-      axis_bindings.push_back(Json{{"key", binding.command_key},
-                                   {"name", binding.command_name},
-                                   {"control", control.id},
-                                   {"label", control.label}});
-    }
-  }
-  json["tuningBadge"] = axis_bindings.size();
-  json["axisBindings"] = std::move(axis_bindings);
+  json["tuningBadge"] = TuningRows(entries_, layout).size();
 
   const size_t bound_count = BoundControlCount(entries_);
   json["boundCount"] = bound_count;
@@ -777,6 +812,10 @@ Json AssignView::PickerJson() const {
   }
   picker["where"] = std::move(where);
   return picker;
+}
+
+Json AssignView::TuningJson() const {
+  return stickwise::TuningJson(TuningRows(entries_, *device_));
 }
 
 Json AssignView::DeviceJson() const {

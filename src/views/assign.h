@@ -34,6 +34,7 @@
 #include "controllers/device_catalogue.h"
 #include "data/command_loader.h"
 #include "data/profile_saving.h"
+#include "views/axis_tuning.h"
 #include "views/detect_dialog.h"
 #include "views/work_store.h"
 
@@ -110,6 +111,17 @@ class AssignView {
   // Removes one binding ("×").
   void Unbind(const std::string& command_key, const std::string& control_id);
 
+  // A tuning panel's control changed: the binding of `command_key` on
+  // `control_id` takes the changed filter (a filter back at the default
+  // leaves the binding without one). Failure: no such axis binding, or a
+  // change ApplyTuningChange refuses.
+  Status Tune(const std::string& command_key, const std::string& control_id,
+              const TuningChange& change);
+  // "Reset": the binding's filter goes back to the default, so none is
+  // written. Failure: no such axis binding.
+  Status ResetTuning(const std::string& command_key,
+                     const std::string& control_id);
+
   // "Clear all": the first call arms, the second empties the work.
   void ClearAll();
   // The restored-work note: "Discard it" and "Keep going".
@@ -147,6 +159,12 @@ class AssignView {
   Json ToJson() const;
   // The device panel and the current device: {options, layout, diagram}.
   Json DeviceJson() const;
+  // The tuning editor's panels (TuningJson) of the current device.
+  Json TuningJson() const;
+  // The filter of a tuning row of the current device; nullopt when the work
+  // has no such axis binding.
+  std::optional<AxisFilter> TuningFilter(const std::string& command_key,
+                                         const std::string& control_id) const;
 
   const std::vector<DiffEntry>& entries() const { return entries_; }
   const DeviceLayout& device() const { return *device_; }
@@ -167,6 +185,8 @@ class AssignView {
   void RebuildCommandsInUse();
   WorkRecord Record() const;
   Status Assign(size_t command, const std::string& control_id, bool confirmed);
+  Status SetTuning(const std::string& command_key,
+                   const std::string& control_id, const AxisFilter& filter);
   std::vector<std::optional<std::string>> NameParts() const;
   std::string BuiltFileName() const;
   const Command* CommandAt(size_t index) const;

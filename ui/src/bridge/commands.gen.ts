@@ -20,6 +20,7 @@ export interface AppChanges {
   dialogs?: Dialogs;
   seat?: SeatCommands | null;
   storage?: StorageState;
+  tuning?: TuningState;
   window?: WindowState;
   versions: SliceVersions;
 }
@@ -30,6 +31,7 @@ export interface AppChangesWithExport {
   dialogs?: Dialogs;
   seat?: SeatCommands | null;
   storage?: StorageState;
+  tuning?: TuningState;
   window?: WindowState;
   versions: SliceVersions;
   export: ExportOutcome;
@@ -41,6 +43,7 @@ export interface AppState {
   dialogs: Dialogs;
   seat: SeatCommands | null;
   storage: StorageState;
+  tuning: TuningState;
   window: WindowState;
   versions: SliceVersions;
 }
@@ -51,6 +54,7 @@ export interface AppWaitAnswer {
   dialogs?: Dialogs;
   seat?: SeatCommands | null;
   storage?: StorageState;
+  tuning?: TuningState;
   window?: WindowState;
   versions?: SliceVersions;
 }
@@ -96,7 +100,6 @@ export interface AssignState {
   removed?: Record<string, string>;
   offMap?: string[];
   tuningBadge?: number;
-  axisBindings?: AxisBinding[];
   boundCount?: number;
   controlCount?: number;
   clearArmed?: boolean;
@@ -107,12 +110,6 @@ export interface AssignState {
   drag?: { command: number; droppable: string[] } | null;
   picker?: AssignPicker;
   commandsInUse?: { changed: Record<string, ListedCommand>; added: ListedCommand[] };
-}
-export interface AxisBinding {
-  key: string;
-  name: string;
-  control: string;
-  label: string;
 }
 export interface AxisFilter {
   curvature: number[];
@@ -135,6 +132,12 @@ export interface AxisFilterInput {
   saturationX?: number;
   saturationY?: number;
   slider?: boolean;
+}
+export interface AxisMarker {
+  key: string;
+  control: string;
+  value: number | null;
+  marker: { x: number; y: number } | null;
 }
 export interface AxisValue {
   layoutId: string;
@@ -383,6 +386,33 @@ export interface TextRun {
   text: string;
   bold: boolean;
 }
+export interface TuningPanel {
+  key: string;
+  control: string;
+  target: string;
+  sliders: TuningSlider[];
+  invert: boolean;
+  slider: boolean;
+  userCurve: boolean;
+  points: TuningPoint[];
+  curve: string;
+}
+export interface TuningPoint {
+  value: number;
+  label: string;
+}
+export interface TuningSlider {
+  field: string;
+  label: string;
+  min: number;
+  max: number;
+  step: number;
+  value: number;
+  shown: string;
+}
+export interface TuningState {
+  rows: TuningPanel[];
+}
 export type TypeFilter = 'all' | 'jet' | 'prop' | 'helicopter';
 export interface TypeOption {
   value: TypeFilter;
@@ -438,6 +468,7 @@ export interface WorkRecordInput {
 export interface Commands {
   'app.state': { args: Record<string, never>; result: AppState };
   'app.wait': { args: { since?: SliceVersions; sinceVersion?: number; timeoutMs?: number }; result: AppWaitAnswer };
+  'assign.axis_marker': { args: { key: string; control: string }; result: AxisMarker };
   'assign.cancel_bind': { args: Record<string, never>; result: AppChanges };
   'assign.choose_folder': { args: { folder?: string | null }; result: AppChanges };
   'assign.clear_all': { args: Record<string, never>; result: AppChanges };
@@ -453,12 +484,14 @@ export interface Commands {
   'assign.pick_command': { args: { command: number }; result: AppChanges };
   'assign.pick_detected': { args: { device: DetectedDeviceInput }; result: AppChanges };
   'assign.pictures_loaded': { args: { deviceId: string; labels: string[] }; result: AppChanges };
+  'assign.reset_tuning': { args: { key: string; control: string }; result: AppChanges };
   'assign.select_control': { args: { control?: string | null }; result: AppChanges };
   'assign.select_device': { args: { deviceId: string }; result: AppChanges };
   'assign.set_category': { args: { category?: string | null }; result: AppChanges };
   'assign.set_mode': { args: { mode: string }; result: AppChanges };
   'assign.set_search': { args: { text: string }; result: AppChanges };
   'assign.set_unassigned_only': { args: { on: boolean }; result: AppChanges };
+  'assign.tune': { args: { key: string; control: string; field: string; value: unknown; index?: number }; result: AppChanges };
   'assign.unbind': { args: { key: string; control: string }; result: AppChanges };
   'assign.use_dcs_folder': { args: Record<string, never>; result: AppChanges };
   'dcs_installs': { args: Record<string, never>; result: InstallRecord[] };

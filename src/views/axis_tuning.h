@@ -1,0 +1,96 @@
+// The axis tuning editor: one panel per axis binding of the work, its
+// response settings as sliders and check boxes, and the response graph the
+// page draws from the numbers given here.
+//
+// Pure functions over values; thread-safe. The filter itself lives in the
+// work's bindings (see SetFilter in controllers/binding_ops.h); a panel's
+// change is applied to a copy of the current filter and handed back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "controllers/device_catalogue.h"
+#include "data/axis_curve.h"
+#include "data/profile_format.h"
+
+namespace stickwise {
+
+// One axis binding as the editor lists it. A row is named by its control
+// and command key.
+struct TuningRow {
+  std::string command_key;
+  std::string command_name;
+  std::string control_id;
+  std::string control_label;
+  // The binding's filter, else its raw filter text read, else the default.
+  AxisFilter filter;
+
+  bool operator==(const TuningRow&) const = default;
+};
+
+// The rows of `entries` on `layout`: the layout's axis controls in table
+// order, and on each every command bound to it in entry order. Bindings on
+// controls that are not axes, or that the layout lacks, get no row.
+std::vector<TuningRow> TuningRows(const std::vector<DiffEntry>& entries,
+                                  const DeviceLayout& layout);
+
+// A panel's control, as the page reports it:
+//   "deadzone", "saturationX", "saturationY", "curvature"  number `value`
+//   "invert", "slider", "userCurve"                         boolean `value`
+//   "point"                                 number `value` at point `index`
+struct TuningChange {
+  std::string field;
+  Json value;
+  std::optional<size_t> index;
+};
+
+// `filter` with the one field of `change` replaced. Numbers land on the
+// slider's step (0.01). Ticking "userCurve" gives the 11-point straight
+// line, unticking it a single curvature of 0; the hardware-detent fields are
+// never touched. Fails with one message on an unknown field, a value of the
+// wrong type or outside the slider's range, a point that does not exist, or
+// a curvature or point change that does not fit the filter's kind.
+Result<AxisFilter> ApplyTuningChange(const AxisFilter& filter,
+                                     const TuningChange& change);
+
+// What "Reset" sets: the default filter (one curvature value of 0).
+AxisFilter ResetFilter();
+
+// ---- The response graph: 200 × 200 units, margin 8, plot square 184.
+
+inline constexpr double kGraphSize = 200;
+inline constexpr double kGraphMargin = 8;
+inline constexpr double kGraphPlot = 184;
+
+struct GraphPoint {
+  double x;
+  double y;
+};
+
+// Where input `v` (-1 to 1) and output `w` fall; the output is clamped to
+// -1 … 1, with +1 at the top.
+GraphPoint GraphPosition(double v, double w);
+
+// The curve as an SVG path: a move to the first of the 81 samples and a line
+// to each next, coordinates with two decimals ("M8.00,192.00 L10.30,189.70 …").
+std::string ResponsePath(const AxisFilter& filter);
+
+// The live marker of input `t`: the point on the curve at that input.
+GraphPoint MarkerPosition(const AxisFilter& filter, double t);
+
+// One panel for the page:
+//   {key, control, target, sliders: [{field, label, min, max, step, value,
+//    shown}], invert, slider, userCurve, points: [{value, label}], curve}
+// `sliders` holds the Curvature row only when the filter is not a user
+// curve; `points` only when it is.
+Json TuningPanelJson(const TuningRow& row);
+
+// The tuning slice: {rows: [panel…]}.
+Json TuningJson(const std::vector<TuningRow>& rows);
+
+}  // namespace stickwise
