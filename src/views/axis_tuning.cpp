@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kDot[] = " \u00B7 ";
 constexpr double kStep = 0.01;
+constexpr double kStepsPerUnit = 100;
 // Room for the binary error of a value that is meant to sit on a bound.
 constexpr double kSlack = 1e-9;
 
@@ -55,7 +56,9 @@ Result<double> SliderValue(const SliderSpec& spec, const Json& value) {
   }
   // On the slider's step, so the profile carries 0.1 rather than a value a
   // hair away from it.
-  v = std::round(v / kStep) * kStep;
+  // (Dividing by the step count gives the double nearest to 0.7; multiplying
+  // by the step would give 0.7000000000000001.)
+  v = std::round(v / kStep) / kStepsPerUnit;
   return std::clamp(v, spec.min, spec.max);
 }
 

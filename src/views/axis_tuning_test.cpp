@@ -89,6 +89,10 @@ TEST(ApplyTuningChangeTest, EachControlReplacesOnlyItsField) {
       {detent,
        {"saturationY", 0.876, {}},
        [](AxisFilter& f) { f.saturation_y = 0.88; }},
+      // Exactly the double nearest 0.7, as a profile would read it.
+      {detent,
+       {"deadzone", 0.06999999, {}},
+       [](AxisFilter& f) { f.deadzone = 0.07; }},
       {detent,
        {"curvature", -0.25, {}},
        [](AxisFilter& f) { f.curvature = {-0.25}; }},
@@ -293,8 +297,10 @@ TEST_F(TuningViewTest, BackAtTheDefaultWritesNoFilterBlock) {
 TEST_F(TuningViewTest, ARawFilterBecomesStructuredAndResetRemovesIt) {
   // The work as a loaded profile leaves it: the filter as raw text.
   WorkRecord record;
-  record.entries = {Entry("a1", "Pitch",
-                          {On("JOY_Y", "curvature = {0.1}, deadzone = 0.05")})};
+  record.entries = {
+      Entry("a1", "Pitch", {},
+            {On("JOY_Y",
+                R"(["curvature"] = { [1] = 0.1, }, ["deadzone"] = 0.05,)")})};
   record.device_id = "x56-stick";
   view_.Close();
   ASSERT_TRUE(SaveWork(store_, "F-16C_50", "F-16C", "x56-stick", record));

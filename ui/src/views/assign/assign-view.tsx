@@ -10,6 +10,7 @@ import { Diagram, useLiveHighlight } from './diagram';
 import { AlreadyBoundDialog, ConfirmationDialog, DetectDialog, UnsupportedDialog } from './dialogs';
 import { ListMode } from './list-mode';
 import { Picker } from './picker';
+import { TuningMode } from './tuning';
 
 const MODES: ReadonlyArray<readonly [AssignState['mode'], string]> = [
   ['schematic', 'Schematic'],
@@ -89,7 +90,7 @@ export function AssignView({ state }: { state: AppState }) {
           </div>
           {assign.mode === 'schematic' && <Diagram assign={assign} device={device} lit={lit} />}
           {assign.mode === 'list' && <ListMode assign={assign} device={device} />}
-          {assign.mode === 'tuning' && <TuningMode assign={assign} />}
+          {assign.mode === 'tuning' && <TuningMode tuning={state.tuning} deviceId={device.layout.id} />}
           {assign.offMap.length > 0 && (
             <p class="note off-map">
               Also in this profile, on controls our map does not cover:{' '}
@@ -104,26 +105,6 @@ export function AssignView({ state }: { state: AppState }) {
       </div>
       <ActionBar assign={assign} />
     </div>
-  );
-}
-
-function TuningMode({ assign }: { assign: AssignState }) {
-  if (assign.axisBindings.length === 0) {
-    return (
-      <p class="note">
-        Nothing to tune yet. Curves belong to a binding, so put a command on an axis first — then
-        it appears here with its deadzone, saturation and curve.
-      </p>
-    );
-  }
-  return (
-    <ul class="axis-bindings">
-      {assign.axisBindings.map((binding) => (
-        <li key={`${binding.key}-${binding.control}`}>
-          <strong>{binding.name}</strong> <span class="quiet">{binding.label}</span>
-        </li>
-      ))}
-    </ul>
   );
 }
 
