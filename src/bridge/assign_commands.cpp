@@ -89,6 +89,39 @@ Schema PickerSchema() {
                                        {"title", S::String()}}))}}));
 }
 
+Schema TransferReviewSchema() {
+  return S::Named(
+      "TransferReview",
+      S::Object(
+          {{"title", S::String()},
+           {"summary", TextRunsSchema()},
+           {"applyLabel", S::String()},
+           {"canApply", S::Boolean()},
+           {"rows",
+            S::Array(S::Named(
+                "TransferRow", S::Object({{"proposal", S::Integer()},
+                                          {"controls", S::String()},
+                                          {"source", S::String()},
+                                          {"options", S::Array(S::String())},
+                                          {"choice", S::Integer().OrNull()},
+                                          {"skipped", S::Boolean()},
+                                          {"confidence", S::String()},
+                                          {"why", S::String()}})))},
+           {"unmatched", S::Object({{"heading", S::String()},
+                                    {"items", S::Array(S::Object(
+                                                  {{"controls", S::String()},
+                                                   {"source", S::String()}}))}})
+                             .OrNull()}}));
+}
+
+// A file the page read for the user: its name, and its text unless it was
+// too large to send.
+const std::vector<ArgSpec>& ChosenFileArgs() {
+  static const std::vector<ArgSpec> args = {
+      {"fileName", S::String()}, OptionalArg("text", S::String().OrNull())};
+  return args;
+}
+
 void AddIntent(CommandTable& table, App& app, std::string name,
                std::vector<ArgSpec> args,
                std::function<Status(AssignView&, const Args&)> intent) {
@@ -147,6 +180,25 @@ Schema AssignStateSchema() {
                                      {"shared", S::String().OrNull()},
                                      {"status", S::String().OrNull()}})),
            later("pickerMessage", S::String().OrNull()),
+           later("stock",
+                 S::Named("StockDropDown",
+                          S::Object({{"first", S::String()},
+                                     {"groups",
+                                      S::Array(S::Object(
+                                          {{"label", S::String()},
+                                           {"options",
+                                            S::Array(S::Object(
+                                                {{"index", S::Integer()},
+                                                 {"name", S::String()}}))}}))},
+                                     {"hidden", S::String().OrNull()}}))
+                     .OrNull()),
+           later("unconfirmed", S::Named("UnconfirmedKeys",
+                                         S::Object({{"lead", S::String()},
+                                                    {"body", TextRunsSchema()},
+                                                    {"button", S::String()}}))
+                                    .OrNull()),
+           later("copyHint", TextRunsSchema()),
+           later("transfer", TransferReviewSchema().OrNull()),
            later("alreadyBound", AlreadyBoundSchema().OrNull()),
            later("confirmation", ConfirmationSchema().OrNull()),
            later("unsupported", UnsupportedDeviceSchema().OrNull()),
@@ -338,6 +390,45 @@ void RegisterAssignCommands(CommandTable& table, App& app,
             [](AssignView& view, const Args& args) {
               return view.ResetTuning(args.Str("key"), args.Str("control"));
             });
+  AddIntent(table, app, "assign.load_profile", ChosenFileArgs(),
+            [](AssignView& view, const Args& args) -> Status {
+              view.LoadProfile(args.Str("fileName"), args.OptStr("text"));
+              return Ok();
+            });
+  AddIntent(
+      table, app, "assign.start_from", {{"index", S::Integer()}},
+      [](AssignView& view, const Args& args) -> Status {
+        long long index = args.Int("index");
+        if (index < 0) {
+          return Error("There is no stock layout " + std::to_string(index));
+        }
+        return view.StartFromStock(static_cast<size_t>(index));
+      });
+  AddIntent(table, app, "assign.copy_from", ChosenFileArgs(),
+            [](AssignView& view, const Args& args) -> Status {
+              view.CopyFrom(args.Str("fileName"), args.OptStr("text"));
+              return Ok();
+            });
+  AddIntent(
+      table, app, "assign.transfer_choose",
+      {{"proposal", S::Integer()},
+       OptionalArg("option", S::Integer().OrNull())},
+      [](AssignView& view, const Args& args) -> Status {
+        long long proposal = args.Int("proposal");
+        std::optional<size_t> option;
+        if (std::optional<long long> o = args.OptInt("option")) {
+          if (*o < 0) return Error("No choice " + std::to_string(*o));
+          option = static_cast<size_t>(*o);
+        }
+        if (proposal < 0) {
+          return Error("The transfer has no row " + std::to_string(proposal));
+        }
+        return view.ChooseTransferTarget(static_cast<size_t>(proposal), option);
+      });
+  AddIntent(
+      table, app, "assign.transfer_apply", {},
+      [](AssignView& view, const Args&) { return view.ApplyTransferReview(); });
+  Simple(table, app, "assign.transfer_cancel", &AssignView::CancelTransfer);
   Simple(table, app, "assign.clear_all", &AssignView::ClearAll);
   Simple(table, app, "assign.discard_restored", &AssignView::DiscardRestored);
   Simple(table, app, "assign.keep_going", &AssignView::KeepGoing);

@@ -11,6 +11,15 @@
 //                                         a tuning panel's control (see
 //                                         TuningChange)
 //   assign.reset_tuning {key, control}    a tuning panel's "Reset"
+//   assign.load_profile {fileName, text?} "Load bindings…" with the file
+//                                         the page read (no text: the file
+//                                         was too large to send)
+//   assign.start_from {index}             a stock layout of the seat
+//   assign.copy_from {fileName, text?}    "Copy from another aircraft…"
+//   assign.transfer_choose {proposal, option?}
+//                                         a review row's drop-down (no
+//                                         option: skip)
+//   assign.transfer_apply {}              assign.transfer_cancel {}
 //   assign.discard_restored {}            assign.keep_going {}
 //   assign.pictures_loaded {deviceId, labels}
 //   assign.pick_detected {device}         (a detect.choose answer's device)

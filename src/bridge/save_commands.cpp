@@ -72,14 +72,14 @@ SaveServices ServicesOf(const CommandTable& table) {
   return SaveServicesOf(table);
 }
 
-// One run of a sentence with its style.
+}  // namespace
+
 Schema TextRunsSchema() {
   return S::Array(S::Named(
-      "StyledText", S::Object({{"text", S::String()},
-                               {"style", S::Enum({"", "bold", "code"})}})));
+      "StyledText",
+      S::Object({{"text", S::String()},
+                 {"style", S::Enum({"", "bold", "italic", "code"})}})));
 }
-
-}  // namespace
 
 Schema ConfirmationSchema() {
   return S::Named(

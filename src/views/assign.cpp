@@ -7,6 +7,7 @@
 
 #include "base/text_format.h"
 #include "data/settings_records.h"
+#include "matching/pairings.h"
 #include "matching/transfer.h"
 #include "views/window.h"
 
@@ -167,6 +168,7 @@ void AssignView::Reset() {
   dirty_ = false;
   clear_armed_ = false;
   pending_bind_.reset();
+  transfer_.reset();
   carry_ = false;
   confirmation_.reset();
   unsupported_.reset();
@@ -424,6 +426,130 @@ Status AssignView::ResetTuning(const std::string& command_key,
   return SetTuning(command_key, control_id, ResetFilter());
 }
 
+// ---- Starting points --------------------------------------------------------
+
+void AssignView::LoadProfile(const std::string& file_name,
+                             const std::optional<std::string>& text) {
+  if (!seat_) return;
+  status_message_.reset();
+  if (!text) {
+    status_message_ = TooLargeMessage(file_name);
+    return;
+  }
+  DeviceDiff diff = ReadProfile(*text, DeviceFileNameOf(file_name));
+  if (diff.entries.empty()) {
+    status_message_ = file_name + " has no bindings in it.";
+    return;
+  }
+  const DeviceLayout* layout = LayoutFromDeviceName(diff.device_name);
+  // The work follows the device change the load makes (or, when the device
+  // stays, the user's next one): nothing is stored or restored at it.
+  carry_ = true;
+  if (layout != nullptr) SelectDevice(layout->id);
+  entries_ = diff.entries;
+  learned_from_ = std::move(diff.entries);
+  loaded_from_ = file_name;
+  selected_.reset();
+  dirty_ = true;
+  clear_armed_ = false;
+  RebuildCommandsInUse();
+  WorkChanged();
+  status_message_ = LoadedProfileStatus(
+      entries_, diff.device_name, layout != nullptr, device_->name,
+      seat_->aircraft.display_name, seat_->commands);
+}
+
+Status AssignView::StartFromStock(size_t index) {
+  if (!seat_ || index >= seat_->stock_layouts.size()) {
+    return Error("There is no stock layout " + std::to_string(index));
+  }
+  const StockLayout& layout = seat_->stock_layouts[index];
+  Result<std::string> text = layout.file.text();
+  if (!text) {
+    status_message_ = text.error();
+    return Ok();
+  }
+  entries_ = ReadProfile(*text, layout.name).entries;
+  selected_.reset();
+  dirty_ = true;
+  clear_armed_ = false;
+  WorkChanged();
+  return Ok();
+}
+
+void AssignView::CopyFrom(const std::string& file_name,
+                          const std::optional<std::string>& text) {
+  if (!seat_) return;
+  status_message_.reset();
+  transfer_.reset();
+  if (!text) {
+    status_message_ = TooLargeMessage(file_name);
+    return;
+  }
+  const DeviceDiff diff = ReadProfile(*text, DeviceFileNameOf(file_name));
+  if (!diff.entries.empty()) {
+    if (const DeviceLayout* layout = LayoutFromDeviceName(diff.device_name)) {
+      // An ordinary device change: this device's work is stored and the
+      // profile's device's restored before the review replaces it.
+      carry_ = false;
+      SelectDevice(layout->id);
+    }
+  }
+  // Proposed against the command list in use on the device now open.
+  TransferStart start =
+      StartTransfer(*text, file_name, in_use_, ReadPairings(store_), clock_);
+  if (start.status) {
+    status_message_ = std::move(start.status);
+    return;
+  }
+  TransferReview review;
+  review.choices = InitialChoices(start.proposals);
+  review.proposals = std::move(start.proposals);
+  review.source_label = std::move(start.source_label);
+  transfer_ = std::move(review);
+}
+
+Status AssignView::ChooseTransferTarget(size_t proposal,
+                                        std::optional<size_t> option) {
+  if (!transfer_) return Error("No transfer is being reviewed");
+  if (proposal >= transfer_->proposals.size() ||
+      !transfer_->proposals[proposal].match) {
+    return Error("The transfer has no row " + std::to_string(proposal));
+  }
+  const TransferProposal& row = transfer_->proposals[proposal];
+  transfer_->choices.resize(transfer_->proposals.size());
+  if (!option) {
+    transfer_->choices[proposal].reset();
+    return Ok();
+  }
+  if (*option == 0) {
+    transfer_->choices[proposal] = row.match->command;
+  } else if (*option - 1 < row.alternatives.size()) {
+    transfer_->choices[proposal] = row.alternatives[*option - 1].command;
+  } else {
+    return Error("Row " + std::to_string(proposal) + " has no choice " +
+                 std::to_string(*option));
+  }
+  return Ok();
+}
+
+Status AssignView::ApplyTransferReview() {
+  if (!transfer_) return Error("No transfer is being reviewed");
+  std::vector<DiffEntry> applied =
+      ApplyTransfer(transfer_->proposals, transfer_->choices);
+  if (applied.empty()) return Error("No row is chosen to apply");
+  entries_ = std::move(applied);
+  loaded_from_ = "copied from " + transfer_->source_label;
+  transfer_.reset();
+  selected_.reset();
+  dirty_ = true;
+  clear_armed_ = false;
+  WorkChanged();
+  return Ok();
+}
+
+void AssignView::CancelTransfer() { transfer_.reset(); }
+
 void AssignView::ClearAll() {
   if (!clear_armed_) {
     if (!entries_.empty()) clear_armed_ = true;
@@ -550,6 +676,8 @@ void AssignView::RefreshFolder() {
 //   legendHeading, emptyDiagram, showHint,
 //   bound {control: {commands: [BindingOnControl], tooltip}},
 //   removed {control: "removed: …"}, offMap, tuningBadge,
+//   stock (StockDropDownJson), unconfirmed (the note or null), copyHint,
+//   transfer (TransferReviewJson or null),
 //   boundCount, controlCount, clearArmed, clearLabel,
 //   folder {suggested, title, hasStored}, fileName, saveDialog {title,
 //   defaultPath} (for a page that asks for the path itself),
@@ -575,6 +703,16 @@ Json AssignView::ToJson() const {
   notes["status"] = OrNull(status_message_);
   json["notes"] = std::move(notes);
   json["pickerMessage"] = OrNull(picker_message_);
+  const StockOffer stock = OfferStockLayouts(seat_->stock_layouts, layout.name);
+  json["stock"] = StockDropDownJson(seat_->stock_layouts, stock, layout.name);
+  std::optional<UnconfirmedKeysNote> unconfirmed =
+      UnconfirmedKeys(seat_->derivation, in_use_, seat_->aircraft.display_name);
+  json["unconfirmed"] =
+      unconfirmed ? stickwise::ToJson(*unconfirmed) : Json(nullptr);
+  json["copyHint"] = stickwise::ToJson(CopyHint(seat_->aircraft.display_name));
+  json["transfer"] =
+      transfer_ ? TransferReviewJson(*transfer_, seat_->aircraft.display_name)
+                : Json(nullptr);
   json["alreadyBound"] =
       pending_bind_ ? stickwise::ToJson(pending_bind_->dialog) : Json(nullptr);
   json["confirmation"] = confirmation_ ? *confirmation_ : Json(nullptr);

@@ -34,6 +34,7 @@
 #include "controllers/device_catalogue.h"
 #include "data/command_loader.h"
 #include "data/profile_saving.h"
+#include "views/assign_sources.h"
 #include "views/axis_tuning.h"
 #include "views/detect_dialog.h"
 #include "views/work_store.h"
@@ -121,6 +122,33 @@ class AssignView {
   // written. Failure: no such axis binding.
   Status ResetTuning(const std::string& command_key,
                      const std::string& control_id);
+
+  // ---- Starting points
+
+  // "Load bindings…": the chosen file's name and text (nullopt: the file is
+  // too large to be a profile). The profile's entries become the work and
+  // the keys it proves are learned; its device, when the file name names
+  // one, becomes the device and takes the work with it. A file without
+  // bindings only leaves a status message.
+  void LoadProfile(const std::string& file_name,
+                   const std::optional<std::string>& text);
+  // "Start from": the seat's stock layout at `index` becomes the work;
+  // what was loaded or learned before stays. Failure: no such layout. A
+  // layout that cannot be read leaves the work alone and says why.
+  Status StartFromStock(size_t index);
+  // "Copy from another aircraft…": switches to the profile's device when
+  // the file name names one (an ordinary device change), then opens the
+  // transfer review, or leaves a status message when nothing can be copied.
+  void CopyFrom(const std::string& file_name,
+                const std::optional<std::string>& text);
+  // The review's drop-down on proposal `proposal`: `option` indexes its
+  // match followed by its alternatives; nullopt skips it. Failure: no review
+  // open, or no such row or option.
+  Status ChooseTransferTarget(size_t proposal, std::optional<size_t> option);
+  // "Apply": the chosen rows become the work ("copied from …"). Failure: no
+  // review open, or nothing chosen.
+  Status ApplyTransferReview();
+  void CancelTransfer();
 
   // "Clear all": the first call arms, the second empties the work.
   void ClearAll();
@@ -219,6 +247,7 @@ class AssignView {
   bool dirty_ = false;
   bool clear_armed_ = false;
   std::optional<PendingBind> pending_bind_;
+  std::optional<TransferReview> transfer_;
   bool carry_ = false;
   std::optional<Json> confirmation_;
   std::optional<DetectedDevice> unsupported_;

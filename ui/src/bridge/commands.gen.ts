@@ -88,6 +88,10 @@ export interface AssignState {
   loadedFrom?: string | null;
   notes?: { restored: string | null; shared: string | null; status: string | null };
   pickerMessage?: string | null;
+  stock?: StockDropDown | null;
+  unconfirmed?: UnconfirmedKeys | null;
+  copyHint?: StyledText[];
+  transfer?: TransferReview | null;
   alreadyBound?: AlreadyBound | null;
   confirmation?: Confirmation | null;
   unsupported?: UnsupportedDevice | null;
@@ -370,6 +374,11 @@ export interface ShellInfo {
   nativeDialogs: boolean;
 }
 export type SliceVersions = Record<string, number>;
+export interface StockDropDown {
+  first: string;
+  groups: Array<{ label: string; options: Array<{ index: number; name: string }> }>;
+  hidden: string | null;
+}
 export interface StorageState {
   notice: string | null;
 }
@@ -379,12 +388,30 @@ export interface StoredWork {
 }
 export interface StyledText {
   text: string;
-  style: '' | 'bold' | 'code';
+  style: '' | 'bold' | 'italic' | 'code';
 }
 export type Tab = 'assign' | 'map' | 'manual';
 export interface TextRun {
   text: string;
   bold: boolean;
+}
+export interface TransferReview {
+  title: string;
+  summary: StyledText[];
+  applyLabel: string;
+  canApply: boolean;
+  rows: TransferRow[];
+  unmatched: { heading: string; items: Array<{ controls: string; source: string }> } | null;
+}
+export interface TransferRow {
+  proposal: number;
+  controls: string;
+  source: string;
+  options: string[];
+  choice: number | null;
+  skipped: boolean;
+  confidence: string;
+  why: string;
 }
 export interface TuningPanel {
   key: string;
@@ -419,6 +446,11 @@ export interface TypeOption {
   label: string;
   count: number;
   disabled: boolean;
+}
+export interface UnconfirmedKeys {
+  lead: string;
+  body: StyledText[];
+  button: string;
 }
 export interface UnsupportedDevice {
   device: DetectedDevice;
@@ -475,12 +507,14 @@ export interface Commands {
   'assign.close_confirmation': { args: { dontShowAgain: boolean }; result: AppChanges };
   'assign.close_unsupported': { args: Record<string, never>; result: AppChanges };
   'assign.confirm_bind': { args: Record<string, never>; result: AppChanges };
+  'assign.copy_from': { args: { fileName: string; text?: string | null }; result: AppChanges };
   'assign.discard_restored': { args: Record<string, never>; result: AppChanges };
   'assign.drag_end': { args: Record<string, never>; result: AppChanges };
   'assign.drag_start': { args: { command: number }; result: AppChanges };
   'assign.drop': { args: { command: number; control: string }; result: AppChanges };
   'assign.export': { args: { path?: string | null }; result: AppChangesWithExport };
   'assign.keep_going': { args: Record<string, never>; result: AppChanges };
+  'assign.load_profile': { args: { fileName: string; text?: string | null }; result: AppChanges };
   'assign.pick_command': { args: { command: number }; result: AppChanges };
   'assign.pick_detected': { args: { device: DetectedDeviceInput }; result: AppChanges };
   'assign.pictures_loaded': { args: { deviceId: string; labels: string[] }; result: AppChanges };
@@ -491,6 +525,10 @@ export interface Commands {
   'assign.set_mode': { args: { mode: string }; result: AppChanges };
   'assign.set_search': { args: { text: string }; result: AppChanges };
   'assign.set_unassigned_only': { args: { on: boolean }; result: AppChanges };
+  'assign.start_from': { args: { index: number }; result: AppChanges };
+  'assign.transfer_apply': { args: Record<string, never>; result: AppChanges };
+  'assign.transfer_cancel': { args: Record<string, never>; result: AppChanges };
+  'assign.transfer_choose': { args: { proposal: number; option?: number | null }; result: AppChanges };
   'assign.tune': { args: { key: string; control: string; field: string; value: unknown; index?: number }; result: AppChanges };
   'assign.unbind': { args: { key: string; control: string }; result: AppChanges };
   'assign.use_dcs_folder': { args: Record<string, never>; result: AppChanges };
