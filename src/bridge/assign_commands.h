@@ -42,5 +42,7 @@ void RegisterAssignCommands(CommandTable& table, App& app,
 // (AssignView::DeviceJson) of the App's state.
 Schema AssignStateSchema();
 Schema AssignDeviceSchema();
+// The sheet slice: PrintSheet::ToJson.
+Schema PrintSheetSchema();
 
 }  // namespace stickwise

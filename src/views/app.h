@@ -3,6 +3,8 @@
 //   window  the window and start screen (small)
 //   seat    the loaded seat's command list (large; changes only by a load)
 //   assign  the assign view
+//   sheet   the assign view's printed reference sheet (PrintSheet), or null
+//           while the view is closed
 //   device  the assign view's current device: its layout and diagram
 //   dialogs the live controllers' dialogs: {"detect", "identify"}, each
 //           null while no live controllers are attached

@@ -35,6 +35,7 @@
 #include "data/command_loader.h"
 #include "data/profile_saving.h"
 #include "views/detect_dialog.h"
+#include "views/print_sheet.h"
 #include "views/work_store.h"
 
 namespace stickwise {
@@ -147,6 +148,9 @@ class AssignView {
   Json ToJson() const;
   // The device panel and the current device: {options, layout, diagram}.
   Json DeviceJson() const;
+  // The printed reference sheet of the current device, dated the day the
+  // view opened. REQUIRES: is_open().
+  PrintSheet Sheet() const;
 
   const std::vector<DiffEntry>& entries() const { return entries_; }
   const DeviceLayout& device() const { return *device_; }
@@ -207,6 +211,8 @@ class AssignView {
   std::map<std::string, std::vector<std::string>, std::less<>> pictures_;
   std::optional<SavePlan> plan_;
   bool has_stored_folder_ = false;
+  // The day the view opened, as the user writes dates; the sheet's date.
+  std::string opened_on_;
 };
 
 // ---- Texts built from data
