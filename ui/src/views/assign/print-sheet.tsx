@@ -80,9 +80,10 @@ export function PrintSheet({ sheet, deviceName, images }: PrintSheetProps) {
   );
 }
 
-// A control's commands, one per line, or "—" for a free control.
+// A control's commands, one per line, or "—" beside the label of a free
+// control.
 function Commands({ row }: { row: SheetRow }) {
-  if (row.free) return <span class="sheet-command">—</span>;
+  if (row.free) return <span class="sheet-free"> —</span>;
   return (
     <>
       {row.commands.map((command, i) => (
