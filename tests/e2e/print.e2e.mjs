@@ -45,7 +45,7 @@ function checkTexts(text, expected, where) {
 async function run({ binary, scratch, cleanup }) {
   const { page, problems } = await servePage(binary, scratch, cleanup, ['--demo', '--data-dir', path.join(scratch, 'data')]);
   await page.locator('.top-bar').waitFor();
-  const bound = await page.evaluate(`(async (print) => {\n${BIND}\n})(false)`);
+  const bound = await page.evaluate(`(async (printPage) => {\n${BIND}\n})(false)`);
   check(bound.length === 3, `bound ${show(bound)}`);
 
   // On screen the sheet takes no room and the view still passes axe.

@@ -3,7 +3,7 @@
 // and the window's smoke test (tests/gui/smoke.sh): opens the F-16C on the
 // throttle, binds three controls through the page's bridge (two on the top
 // picture, one on the side), waits until the printed sheet shows them with
-// its pictures loaded, and answers what it bound. With `print` true it then
+// its pictures loaded, and answers what it bound. With `printPage` set it then
 // prints the page, as the "Print / PDF" button does.
 const invoke = globalThis.stickwise.invoke;
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
@@ -46,5 +46,5 @@ await until(() => {
 }, 'the printed sheet with its pictures');
 
 const bound = plan.map(([command, control]) => ({ control, name: commands[command].name }));
-if (print) setTimeout(() => window.print(), 0);
+if (printPage) setTimeout(() => window.print(), 0);
 return bound;
