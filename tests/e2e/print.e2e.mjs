@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // End-to-end check of the printed reference sheet in browser mode on the
 // demo installation (`stickwise serve --demo`): three controls bound on the
-// throttle (tests/gui/print-sheet.js, shared with the window's smoke test),
+// throttle, one with a modifier (tests/gui/print-sheet.js, shared with the
+// window's smoke test),
 // the page printed to PDF with print styles. The PDF has one page per
 // picture, holds the sheet's title, count, labels and commands and nothing
 // of the window around it; with one picture failing to load, the control it
@@ -56,7 +57,7 @@ async function run({ binary, scratch, cleanup }) {
   const state = await page.evaluate(() => globalThis.stickwise.invoke('app.state'));
   const title = state.sheet.title;
   const labels = ['(4) Button H', 'Button E', 'Throttle - Y axis'];
-  const expected = [title, '3 controls bound', 'Logitech-G-X56-throttle-TOP', 'Logitech-G-X56-throttle-side', ...labels, ...bound.map((b) => b.name)];
+  const expected = [title, '3 controls bound', `LAlt + ${bound[0].name}`, 'Logitech-G-X56-throttle-TOP', 'Logitech-G-X56-throttle-side', ...labels, ...bound.map((b) => b.name)];
 
   const whole = await printToPdf(page, 'print-sheet');
   check(whole.pages === 2, `the sheet of two pictures printed on ${whole.pages} pages`);

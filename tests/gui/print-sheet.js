@@ -1,9 +1,11 @@
 // The body of an async function run inside the page on the demo
 // installation, shared by the browser's print check (tests/e2e/print.e2e.mjs)
 // and the window's smoke test (tests/gui/smoke.sh): opens the F-16C on the
-// throttle, binds three controls through the page's bridge (two on the top
-// picture, one on the side), waits until the printed sheet shows them with
-// its pictures loaded, and answers what it bound. With `printPage` set it then
+// throttle with three controls bound through the page's bridge (two on the
+// top picture, one on the side; the first held with the modifier LAlt,
+// which only stored work can carry, since a drop binds without modifiers),
+// waits until the printed sheet shows them with its pictures loaded, and
+// answers what it bound. With `printPage` set it then
 // prints the page, as the "Print / PDF" button does.
 const invoke = globalThis.stickwise.invoke;
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
@@ -22,18 +24,24 @@ const state = await until(async () => {
   const s = await invoke('app.state');
   return s.assign.open && s.seat ? s : null;
 }, 'the assign view');
-await invoke('assign.select_device', { deviceId: 'x56-throttle' });
-
 const commands = state.seat.commands;
 const keyed = (axis) => commands.flatMap((c, i) => (c.key && c.isAxis === axis ? [i] : []));
 const [first, second] = keyed(false);
 const [axis] = keyed(true);
 const plan = [
-  [first, 'JOY_BTN5'], // (4) Button H, top
+  [first, 'JOY_BTN5'], // (4) Button H, top, with LAlt
   [second, 'JOY_BTN1'], // Button E, side
   [axis, 'JOY_Y'], // Throttle - Y axis, top
 ];
-for (const [command, control] of plan) await invoke('assign.drop', { command, control });
+const held = commands[first];
+await invoke('work.save', {
+  moduleId: state.seat.aircraftId,
+  seatId: state.seat.seat,
+  deviceId: 'x56-throttle',
+  record: { entries: [{ key: held.key, name: held.name, added: [{ key: 'JOY_BTN5', reformers: ['LAlt'] }] }] },
+});
+await invoke('assign.select_device', { deviceId: 'x56-throttle' });
+for (const [command, control] of plan.slice(1)) await invoke('assign.drop', { command, control });
 
 await until(() => {
   const sheet = document.querySelector('.print-sheet');
@@ -46,5 +54,6 @@ await until(() => {
 }, 'the printed sheet with its pictures');
 
 const bound = plan.map(([command, control]) => ({ control, name: commands[command].name }));
+bound[0].reformers = 'LAlt + ';
 if (printPage) setTimeout(() => window.print(), 0);
 return bound;

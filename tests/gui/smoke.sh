@@ -98,7 +98,7 @@ mapfile -t names < <(grep '^page script:' "$work/print/stdout" |
 [[ ${#names[@]} -eq 3 ]] || print_fail "the page script bound ${#names[@]} commands"
 for wanted in "F-16C Viper" "3 controls bound" "Logitech-G-X56-throttle-TOP" \
   "Logitech-G-X56-throttle-side" "(4) Button H" "Button E" \
-  "Throttle - Y axis" "RTY4" "${names[@]}"; do
+  "Throttle - Y axis" "RTY4" "LAlt + ${names[0]}" "${names[@]}"; do
   grep -qF -- "$wanted" <<<"$text" || print_fail "\"$wanted\" is not on the paper"
 done
 for unwanted in "Print / PDF" "Export .diff.lua" "Clear all" "All categories"; do
