@@ -97,6 +97,7 @@ std::vector<Field> SliceFields(bool optional) {
       {"device", AssignDeviceSchema(), optional},
       {"dialogs", DialogsSchema(), optional},
       {"seat", SeatSchema().OrNull(), optional},
+      {"sheet", PrintSheetSchema().OrNull(), optional},
       {"storage",
        S::Named("StorageState", S::Object({{"notice", S::String().OrNull()}})),
        optional},

@@ -156,7 +156,8 @@ TEST_F(AppTest, AnIntentWakesTheBridgesWait) {
 TEST_F(AppTest, IntentsAndTheLongPollCarryOnlyTheSlicesThatChanged) {
   const Json state = *table_.Invoke("app.state", {});
   const Json held = state["versions"];
-  for (const char* slice : {"assign", "device", "dialogs", "seat", "window"}) {
+  for (const char* slice :
+       {"assign", "device", "dialogs", "seat", "sheet", "window"}) {
     EXPECT_TRUE(state.contains(slice)) << slice;
     EXPECT_TRUE(held.contains(slice)) << slice;
   }

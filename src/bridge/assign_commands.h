@@ -68,5 +68,7 @@ void RegisterAxisMarkerCommand(CommandTable& table, App& app,
 Schema AssignStateSchema();
 Schema AssignDeviceSchema();
 Schema TuningStateSchema();
+// The sheet slice: PrintSheet::ToJson.
+Schema PrintSheetSchema();
 
 }  // namespace stickwise

@@ -83,11 +83,15 @@ TEST_F(AssignCommandsTest, AJourneyAnswersTheSlicesItChanges) {
   const std::string work_key = WorkKey(seat["aircraftId"].get<std::string>(),
                                        seat["seat"].get<std::string>(), device);
 
-  // Selecting and binding change the assign slice only.
+  // Selecting and searching change the assign slice only; binding changes
+  // the printed sheet too.
   EXPECT_EQ(SlicesOf(Call("assign.select_control", {{"control", "JOY_BTN1"}})),
             "assign ");
+  EXPECT_EQ(SlicesOf(Call("assign.set_search", {{"text", "gear"}})), "assign ");
+  Call("assign.set_search", {{"text", ""}});
   Json answer = Call("assign.pick_command", {{"command", button}});
-  EXPECT_EQ(SlicesOf(answer), "assign ");
+  EXPECT_EQ(SlicesOf(answer), "assign sheet ");
+  EXPECT_EQ(answer["sheet"]["table"]["heading"], "All bindings");
   EXPECT_TRUE(answer["assign"]["bound"].contains("JOY_BTN1"));
   EXPECT_EQ(answer["assign"]["dirty"], true);
 
@@ -129,7 +133,7 @@ TEST_F(AssignCommandsTest, AJourneyAnswersTheSlicesItChanges) {
 
   // Another device brings its own layout in the device slice.
   answer = Call("assign.select_device", {{"deviceId", "x56-throttle"}});
-  EXPECT_EQ(SlicesOf(answer), "assign device ");
+  EXPECT_EQ(SlicesOf(answer), "assign device sheet ");
   EXPECT_EQ(answer["device"]["layout"]["id"], "x56-throttle");
   EXPECT_EQ(answer["assign"]["bound"], Json::object());
 }

@@ -155,9 +155,12 @@ class WindowShell : public Shell {
     return SaveDownload(DownloadsFolder(), file_name, contents);
   }
 
- private:
-  DialogAnswer NextScripted() { return scripted_->Next(); }  // thread-safe
+  // Whether dialogs are answered from a file; then NextScripted gives the
+  // next answer (thread-safe).
+  bool scripted() const { return scripted_ != nullptr; }
+  DialogAnswer NextScripted() { return scripted_->Next(); }
 
+ private:
   DialogAnswer RunChooser(std::shared_ptr<ChooserRequest> request);
 
   DesktopWindow& window_;
@@ -208,6 +211,8 @@ class DesktopWindow {
   void OnLoadChanged(WebKitLoadEvent event);
   void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason);
   void OnChooserResponse(GtkNativeDialog* dialog, gint response);
+  void OnPrint(WebKitPrintOperation* operation);
+  void OnPrintEnded(WebKitPrintOperation* operation);
   void AnswerChooser(GtkNativeDialog* dialog, DialogAnswer answer);
 
   static void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer);
@@ -328,6 +333,13 @@ void DesktopWindow::Build() {
                                   uri, error->message);
                      if (self->options_.smoke_test) self->Quit(1);
                      return FALSE;
+                   }),
+                   this);
+  g_signal_connect(view_, "print",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* op,
+                                  gpointer data) -> gboolean {
+                     static_cast<DesktopWindow*>(data)->OnPrint(op);
+                     return TRUE;
                    }),
                    this);
   g_signal_connect(
@@ -651,6 +663,66 @@ void DesktopWindow::AnswerChooser(GtkNativeDialog* dialog,
         return G_SOURCE_REMOVE;
       },
       dialog);
+}
+
+// The page's window.print(). With scripted dialogs the next answer decides:
+// a path prints straight to that PDF file, null prints nothing; otherwise
+// GTK's print dialog opens over the window.
+void DesktopWindow::OnPrint(WebKitPrintOperation* operation) {
+  if (closing_) return;
+  gchar* pdf_uri = nullptr;
+  if (shell_.scripted()) {
+    DialogAnswer answer = shell_.NextScripted();
+    if (!answer.ok()) {
+      std::fprintf(stderr, "stickwise: not printed: %s\n",
+                   answer.error().c_str());
+    }
+    if (!answer.ok() || !*answer) return;
+    GError* error = nullptr;
+    pdf_uri = g_filename_to_uri((*answer)->c_str(), nullptr, &error);
+    if (pdf_uri == nullptr) {
+      std::fprintf(stderr, "stickwise: not printed to %s: %s\n",
+                   (*answer)->c_str(), error->message);
+      g_clear_error(&error);
+      if (smoke_) smoke_->OnPrinted(false);
+      return;
+    }
+  }
+  // Held until the operation ends; "finished" follows "failed" too.
+  g_object_ref(operation);
+  g_signal_connect(
+      operation, "failed",
+      G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+        std::fprintf(stderr, "stickwise: printing failed: %s\n",
+                     error->message);
+        auto* self = static_cast<DesktopWindow*>(data);
+        if (self->smoke_) self->smoke_->OnPrinted(false);
+      }),
+      this);
+  g_signal_connect(operation, "finished",
+                   G_CALLBACK(+[](WebKitPrintOperation* op, gpointer data) {
+                     static_cast<DesktopWindow*>(data)->OnPrintEnded(op);
+                   }),
+                   this);
+  if (pdf_uri == nullptr) {
+    webkit_print_operation_run_dialog(operation, GTK_WINDOW(window_));
+    return;
+  }
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, pdf_uri);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT,
+                         "pdf");
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  g_free(pdf_uri);
+  webkit_print_operation_print(operation);
+}
+
+void DesktopWindow::OnPrintEnded(WebKitPrintOperation* operation) {
+  g_signal_handlers_disconnect_by_data(operation, this);
+  g_object_unref(operation);
+  if (smoke_) smoke_->OnPrinted(true);
 }
 
 Status DesktopWindow::ShowUri(const std::string& url) {

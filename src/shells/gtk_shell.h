@@ -25,7 +25,9 @@ struct WindowOptions {
   // --smoke-test: quit about 300 ms after the first bridge call is answered,
   // printing "bridge ok: NAME in N ms" to stdout (N: milliseconds since the
   // process started). With the environment variable STICKWISE_SCREENSHOT set
-  // to a path, a PNG of the window is written there just before quitting.
+  // to a path, a PNG of the window is written there just before quitting;
+  // with STICKWISE_SMOKE_SCRIPT, a page script runs first and the test waits
+  // for the printing it starts (see SmokeTest).
   bool smoke_test = false;
   // Extra query string for the page address ("authoring=1"); empty: none.
   std::string query;

@@ -45,11 +45,12 @@ SmokeTest::SmokeTest(GtkWidget* window, WebKitWebView* view,
   g_timeout_add_seconds(
       kSmokeTimeLimitSeconds,
       [](gpointer data) -> gboolean {
-        std::fprintf(stderr,
-                     "stickwise: smoke test: no bridge call was answered "
-                     "within %u s\n",
+        auto* self = static_cast<SmokeTest*>(data);
+        std::fprintf(stderr, "stickwise: smoke test: %s within %u s\n",
+                     self->first_answer_seen_ ? "the test did not end"
+                                              : "no bridge call was answered",
                      kSmokeTimeLimitSeconds);
-        static_cast<SmokeTest*>(data)->quit_(1);
+        self->quit_(1);
         return G_SOURCE_REMOVE;
       },
       this);
@@ -59,6 +60,10 @@ SmokeTest::~SmokeTest() { Cancel(); }
 
 void SmokeTest::Cancel() {
   cancelled_ = true;
+  if (script_cancel_ != nullptr) {
+    g_cancellable_cancel(script_cancel_);
+    g_clear_object(&script_cancel_);
+  }
   while (g_source_remove_by_user_data(this)) {
   }
 }
@@ -99,10 +104,72 @@ void SmokeTest::OnAnswer(const std::string& name, bool ok,
   g_timeout_add(
       kSmokeQuitDelayMs,
       [](gpointer data) -> gboolean {
-        static_cast<SmokeTest*>(data)->Finish();
+        auto* self = static_cast<SmokeTest*>(data);
+        const char* script = std::getenv("STICKWISE_SMOKE_SCRIPT");
+        if (script != nullptr && *script != '\0') {
+          self->RunPageScript(script);
+        } else {
+          self->Finish();
+        }
         return G_SOURCE_REMOVE;
       },
       this);
+}
+
+void SmokeTest::RunPageScript(const std::string& file) {
+  gchar* body = nullptr;
+  GError* error = nullptr;
+  if (!g_file_get_contents(file.c_str(), &body, nullptr, &error)) {
+    std::fprintf(stderr, "stickwise: smoke test: %s\n", error->message);
+    g_clear_error(&error);
+    quit_(1);
+    return;
+  }
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "printPage",
+                        g_variant_new_string("yes"));
+  script_cancel_ = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(
+      view_, body, -1, g_variant_builder_end(&args), nullptr, nullptr,
+      script_cancel_,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        GError* failure = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, &failure);
+        if (g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+          g_error_free(failure);  // the test, and `data`, are gone
+          return;
+        }
+        auto* self = static_cast<SmokeTest*>(data);
+        if (value == nullptr) {
+          std::fprintf(stderr,
+                       "stickwise: smoke test: the page script failed: %s\n",
+                       failure->message);
+          g_error_free(failure);
+          self->quit_(1);
+          return;
+        }
+        gchar* json = jsc_value_to_json(value, 0);
+        std::printf("page script: %s\n", json != nullptr ? json : "undefined");
+        std::fflush(stdout);
+        g_free(json);
+        g_object_unref(value);
+      },
+      this);
+  g_free(body);
+}
+
+void SmokeTest::OnPrinted(bool ok) {
+  if (cancelled_ || printed_) return;
+  printed_ = true;
+  if (!ok) {
+    quit_(1);
+    return;
+  }
+  std::printf("printed in %lld ms\n", MillisecondsSinceStart());
+  std::fflush(stdout);
+  Finish();
 }
 
 void SmokeTest::Finish() {

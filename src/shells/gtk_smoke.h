@@ -2,6 +2,12 @@
 // loads and the bridge answers, then quits, leaving a screenshot when
 // STICKWISE_SCREENSHOT names a file. See WindowOptions::smoke_test.
 //
+// When STICKWISE_SMOKE_SCRIPT names a file, the body of an async function
+// of one argument `printPage` (the text "yes"), it runs in the page after
+// the first answer. Such a script prints the page (window.print()); the
+// test goes on to its screenshot once the print operation has ended
+// (tests/gui/print-sheet.js).
+//
 // Main thread only.
 #pragma once
 
@@ -34,9 +40,13 @@ class SmokeTest {
   void OnAnswer(const std::string& name, bool ok, const std::string& answer);
   // The window is closing: nothing more happens.
   void Cancel();
+  // A print operation ended, printed or failed: the test goes on to its
+  // screenshot, or fails.
+  void OnPrinted(bool ok);
 
  private:
   void ProbeBridge();
+  void RunPageScript(const std::string& file);
   void Finish();
   bool TryScreenshot();
   GdkPixbuf* CaptureWindow();
@@ -46,6 +56,8 @@ class SmokeTest {
   std::function<void(int)> quit_;
   bool cancelled_ = false;
   bool first_answer_seen_ = false;
+  bool printed_ = false;
+  GCancellable* script_cancel_ = nullptr;  // while a page script runs
   int calls_received_ = 0;
   std::string screenshot_path_;
   gint64 screenshot_deadline_ = 0;  // monotonic microseconds

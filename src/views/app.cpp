@@ -194,6 +194,9 @@ void App::SyncLocked() {
   PublishLocked("window", window_.ToJson(), /*compare=*/true);
   PublishLocked("assign", assign_.ToJson(), /*compare=*/true);
   PublishLocked("tuning", assign_.TuningJson(), /*compare=*/true);
+  PublishLocked("sheet",
+                assign_.is_open() ? assign_.Sheet().ToJson() : Json(nullptr),
+                /*compare=*/true);
   PublishLocked("dialogs",
                 live_ != nullptr
                     ? live_->DialogsState()

@@ -3,6 +3,8 @@
 //   window  the window and start screen (small)
 //   seat    the loaded seat's command list (large; changes only by a load)
 //   assign  the assign view
+//   sheet   the assign view's printed reference sheet (PrintSheet), or null
+//           while the view is closed
 //   device  the assign view's current device: its layout and diagram
 //   tuning  the assign view's axis tuning panels (changes only with the
 //           work's axis bindings, so a search keystroke does not ship it)

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "base/local_date.h"
 #include "base/text_format.h"
 #include "data/settings_records.h"
 #include "matching/pairings.h"
@@ -179,6 +180,7 @@ void AssignView::Open(LoadedSeat seat) {
   Close();
   Reset();
   seat_ = std::move(seat);
+  opened_on_ = ShortLocalDate(clock_.EpochMs());
   RestoreOrEmpty(
       work_store_.Open(seat_->aircraft.id, seat_->seat, device_->id));
   RefreshFolder();
@@ -724,19 +726,10 @@ Json AssignView::ToJson() const {
   size_t numbered = 0;
   auto pictures = pictures_.find(layout.id);
   if (pictures != pictures_.end()) {
-    const std::vector<std::string>& loaded = pictures->second;
-    const DeviceDiagram* diagram = DiagramById(layout.id);
-    for (const DeviceControl& control : layout.controls) {
-      bool placed = false;
-      for (const DiagramView& view :
-           diagram ? diagram->views : std::vector<DiagramView>{}) {
-        if (std::find(loaded.begin(), loaded.end(), view.label) !=
-                loaded.end() &&
-            view.hotspots.count(control.id) > 0) {
-          placed = true;
-        }
-      }
-      if (placed) numbers[control.id] = ++numbered;
+    for (const auto& [control, number] :
+         ControlNumbers(layout, pictures->second)) {
+      numbers[control] = number;
+      ++numbered;
     }
   }
   json["pictures"] =
@@ -954,6 +947,20 @@ Json AssignView::PickerJson() const {
 
 Json AssignView::TuningJson() const {
   return stickwise::TuningJson(TuningRows(entries_, *device_));
+}
+
+PrintSheet AssignView::Sheet() const {
+  PrintSheetInput input;
+  input.layout = device_;
+  input.entries = &entries_;
+  if (auto found = pictures_.find(device_->id); found != pictures_.end()) {
+    input.pictures = found->second;
+  }
+  std::vector<std::optional<std::string>> parts = NameParts();
+  input.aircraft = seat_->aircraft.display_name;
+  input.seat = parts[1];
+  input.date = opened_on_;
+  return BuildPrintSheet(input);
 }
 
 Json AssignView::DeviceJson() const {

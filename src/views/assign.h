@@ -37,6 +37,7 @@
 #include "views/assign_sources.h"
 #include "views/axis_tuning.h"
 #include "views/detect_dialog.h"
+#include "views/print_sheet.h"
 #include "views/work_store.h"
 
 namespace stickwise {
@@ -193,6 +194,9 @@ class AssignView {
   // has no such axis binding.
   std::optional<AxisFilter> TuningFilter(const std::string& command_key,
                                          const std::string& control_id) const;
+  // The printed reference sheet of the current device, dated the day the
+  // view opened. REQUIRES: is_open().
+  PrintSheet Sheet() const;
 
   const std::vector<DiffEntry>& entries() const { return entries_; }
   const DeviceLayout& device() const { return *device_; }
@@ -256,6 +260,8 @@ class AssignView {
   std::map<std::string, std::vector<std::string>, std::less<>> pictures_;
   std::optional<SavePlan> plan_;
   bool has_stored_folder_ = false;
+  // The day the view opened, as the user writes dates; the sheet's date.
+  std::string opened_on_;
 };
 
 // ---- Texts built from data

@@ -3,7 +3,11 @@
 # until the page's first bridge call has been answered, and keeps a
 # screenshot of the window showing the page: the start screen in
 # out/screenshots/window.png, then, with --demo, the main window on the demo
-# installation in out/screenshots/window-demo.png.
+# installation in out/screenshots/window-demo.png. A third run binds three
+# throttle controls on the demo with a page script (tests/gui/print-sheet.js,
+# which tests/e2e/print.e2e.mjs shares) and prints the page through the
+# scripted dialog answer into a PDF, which must hold the same pages and
+# texts as the browser's; its screenshot is out/screenshots/window-print.png.
 #
 # Usage: tests/gui/smoke.sh BUILD_DIR
 #
@@ -69,3 +73,37 @@ smoke() {
 
 smoke start "$shots/window.png"
 smoke demo "$shots/window-demo.png" --demo
+
+pdf="$work/sheet.pdf"
+printf '["%s"]\n' "$pdf" >"$work/print-answers.json"
+export STICKWISE_SMOKE_SCRIPT="$repo/tests/gui/print-sheet.js"
+smoke print "$shots/window-print.png" --demo \
+  --script-dialogs "$work/print-answers.json"
+unset STICKWISE_SMOKE_SCRIPT
+
+print_fail() {
+  echo "smoke (print): FAILED: $1" >&2
+  cat "$work/print/stdout" "$work/print/stderr" >&2
+  exit 1
+}
+[[ -s "$pdf" ]] || print_fail "no PDF was printed"
+cp "$pdf" "$shots/window-print.pdf"
+pages=$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')
+[[ "$pages" == 2 ]] || print_fail "the sheet of two pictures printed on $pages pages"
+text=$(pdftotext -layout "$pdf" -)
+# The texts the browser's print check finds, the bound commands' names
+# among them; and nothing of the window around the sheet.
+mapfile -t names < <(grep '^page script:' "$work/print/stdout" |
+  grep -o '"name":"[^"]*"' | sed 's/^"name":"//; s/"$//')
+[[ ${#names[@]} -eq 3 ]] || print_fail "the page script bound ${#names[@]} commands"
+for wanted in "F-16C Viper" "3 controls bound" "Logitech-G-X56-throttle-TOP" \
+  "Logitech-G-X56-throttle-side" "(4) Button H" "Button E" \
+  "Throttle - Y axis" "RTY4" "LAlt + ${names[0]}" "${names[@]}"; do
+  grep -qF -- "$wanted" <<<"$text" || print_fail "\"$wanted\" is not on the paper"
+done
+for unwanted in "Print / PDF" "Export .diff.lua" "Clear all" "All categories"; do
+  if grep -qF -- "$unwanted" <<<"$text"; then
+    print_fail "\"$unwanted\" is on the paper"
+  fi
+done
+echo "smoke (print): ok; $pages pages in ${shots#"$repo"/}/window-print.pdf"

@@ -19,6 +19,7 @@ export interface AppChanges {
   device?: AssignDevice;
   dialogs?: Dialogs;
   seat?: SeatCommands | null;
+  sheet?: PrintSheet | null;
   storage?: StorageState;
   tuning?: TuningState;
   window?: WindowState;
@@ -30,6 +31,7 @@ export interface AppChangesWithExport {
   device?: AssignDevice;
   dialogs?: Dialogs;
   seat?: SeatCommands | null;
+  sheet?: PrintSheet | null;
   storage?: StorageState;
   tuning?: TuningState;
   window?: WindowState;
@@ -42,6 +44,7 @@ export interface AppState {
   device: AssignDevice;
   dialogs: Dialogs;
   seat: SeatCommands | null;
+  sheet: PrintSheet | null;
   storage: StorageState;
   tuning: TuningState;
   window: WindowState;
@@ -53,6 +56,7 @@ export interface AppWaitAnswer {
   device?: AssignDevice;
   dialogs?: Dialogs;
   seat?: SeatCommands | null;
+  sheet?: PrintSheet | null;
   storage?: StorageState;
   tuning?: TuningState;
   window?: WindowState;
@@ -346,6 +350,13 @@ export interface PickerState {
   progress: { scanned: number; kept: number; where: string; text: string } | null;
   error: string | null;
 }
+export interface PrintSheet {
+  title: string;
+  subtitle: string;
+  sections: SheetSection[];
+  table: SheetTable | null;
+  nothingBound: boolean;
+}
 export interface SaveDialogOptions {
   title: string;
   defaultPath: string;
@@ -368,6 +379,35 @@ export interface SeatCommands {
   summary: string;
   commands: ListedCommand[];
   diagnostics: string[];
+}
+export interface SheetCommand {
+  reformers: string;
+  name: string;
+  tuned: boolean;
+}
+export interface SheetDot {
+  control: string;
+  number: number;
+  x: number;
+  y: number;
+  bound: boolean;
+}
+export interface SheetRow {
+  number: number | null;
+  control: string;
+  label: string;
+  free: boolean;
+  commands: SheetCommand[];
+}
+export interface SheetSection {
+  label: string;
+  imageUrl: string;
+  dots: SheetDot[];
+  key: SheetRow[];
+}
+export interface SheetTable {
+  heading: string;
+  rows: SheetRow[];
 }
 export interface ShellInfo {
   kind: 'window' | 'browser';

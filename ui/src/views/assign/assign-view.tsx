@@ -6,11 +6,12 @@ import { chooseFolder, chooseSavePath, invoke } from '../../bridge';
 import { act, type AppState, type ListedCommand } from '../../state/app-state';
 import { openAssign, type AssignState, type DeviceState } from '../../state/assign-state';
 import { WarningNote } from '../../components/note';
-import { Diagram, useLiveHighlight } from './diagram';
+import { Diagram, useLiveHighlight, usePictures } from './diagram';
 import { AlreadyBoundDialog, ConfirmationDialog, DetectDialog, UnsupportedDialog } from './dialogs';
 import { ListMode } from './list-mode';
 import { Picker } from './picker';
 import { TuningMode } from './tuning';
+import { PrintSheet } from './print-sheet';
 
 const MODES: ReadonlyArray<readonly [AssignState['mode'], string]> = [
   ['schematic', 'Schematic'],
@@ -34,6 +35,7 @@ export function AssignView({ state }: { state: AppState }) {
     device?.layout.id ?? '',
     Boolean(assign?.open && device && assign.mode === 'schematic'),
   );
+  const images = usePictures(assign ? device : undefined);
   if (!assign || !device) return null;
   return (
     <div class="assign-view">
@@ -88,7 +90,7 @@ export function AssignView({ state }: { state: AppState }) {
               </button>
             ))}
           </div>
-          {assign.mode === 'schematic' && <Diagram assign={assign} device={device} lit={lit} />}
+          {assign.mode === 'schematic' && <Diagram assign={assign} device={device} lit={lit} images={images} />}
           {assign.mode === 'list' && <ListMode assign={assign} device={device} />}
           {assign.mode === 'tuning' && <TuningMode tuning={state.tuning} deviceId={device.layout.id} />}
           {assign.offMap.length > 0 && (
@@ -104,6 +106,7 @@ export function AssignView({ state }: { state: AppState }) {
         <Picker assign={assign} command={commandsInUse(state)} />
       </div>
       <ActionBar assign={assign} />
+      {state.sheet && <PrintSheet sheet={state.sheet} deviceName={device.layout.name} images={images} />}
     </div>
   );
 }

@@ -12,10 +12,11 @@ interface DiagramProps {
   assign: AssignState;
   device: DeviceState;
   lit: Set<string>;
+  // The pictures that loaded (usePictures).
+  images: Record<string, string>;
 }
 
-export function Diagram({ assign, device, lit }: DiagramProps) {
-  const images = usePictures(device);
+export function Diagram({ assign, device, lit, images }: DiagramProps) {
   const [target, setTarget] = useState<string | null>(null);
   const views = (device.diagram?.views ?? []).filter(
     (view) => assign.pictures?.includes(view.label) && images[view.label],
@@ -147,11 +148,13 @@ export function Diagram({ assign, device, lit }: DiagramProps) {
 // reports to the program which loaded. The pictures come from the page's
 // own origin, like the page's other files, and the <img> elements that show
 // them find them in the cache. A result for a device no longer shown is
-// dropped.
-function usePictures(device: DeviceState): Record<string, string> {
+// dropped. Used by the assign view whatever its mode, since the printed
+// sheet needs the pictures too.
+export function usePictures(device: DeviceState | undefined): Record<string, string> {
   const [images, setImages] = useState<Record<string, string>>({});
-  const deviceId = device.layout.id;
+  const deviceId = device?.layout.id;
   useEffect(() => {
+    if (!device || deviceId === undefined) return;
     let current = true;
     setImages({});
     const views = device.diagram?.views ?? [];
