@@ -94,6 +94,7 @@ Schema TransferReviewSchema() {
       "TransferReview",
       S::Object(
           {{"title", S::String()},
+           {"becomes", S::String()},
            {"summary", TextRunsSchema()},
            {"applyLabel", S::String()},
            {"canApply", S::Boolean()},

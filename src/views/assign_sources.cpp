@@ -266,6 +266,7 @@ Json TransferReviewJson(const TransferReview& review,
   }
   Json json = Json::object();
   json["title"] = "Copy bindings to the " + aircraft_name;
+  json["becomes"] = "Becomes (" + aircraft_name + ")";
   json["summary"] = ToJson(std::vector<StyledText>{
       Plain("From "), Bold(review.source_label),
       Plain(kDot + std::to_string(summary.exact) + " same name, " +

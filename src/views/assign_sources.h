@@ -86,7 +86,8 @@ struct TransferReview {
 std::string_view ConfidenceLabel(Confidence confidence);
 
 // The review as the page draws it:
-//   {title, summary: [runs], note, applyLabel, canApply,
+//   {title, becomes (the third column's heading), summary: [runs],
+//    applyLabel, canApply,
 //    rows: [{proposal, controls, source, options: [names], choice (index
 //            into options, or null), skipped, confidence, why}],
 //    unmatched: {heading, items: [{controls, source}]} | null}

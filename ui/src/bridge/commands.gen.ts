@@ -437,6 +437,7 @@ export interface TextRun {
 }
 export interface TransferReview {
   title: string;
+  becomes: string;
   summary: StyledText[];
   applyLabel: string;
   canApply: boolean;

@@ -1,7 +1,7 @@
 // The assign & export view: notes, the controls column (Schematic, List or
 // Axis tuning), the command picker and the action bar. Everything shown is
 // the program's state; the page keeps only hover and drag-over highlights.
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { chooseFolder, chooseSavePath, invoke } from '../../bridge';
 import { act, type AppState, type ListedCommand } from '../../state/app-state';
 import { openAssign, type AssignState, type DeviceState } from '../../state/assign-state';
@@ -12,6 +12,8 @@ import { ListMode } from './list-mode';
 import { Picker } from './picker';
 import { TuningMode } from './tuning';
 import { PrintSheet } from './print-sheet';
+import { Toolbar, TransferDialog, UnconfirmedNote } from './sources';
+import { Spinner } from '../../components/spinner';
 
 const MODES: ReadonlyArray<readonly [AssignState['mode'], string]> = [
   ['schematic', 'Schematic'],
@@ -36,6 +38,8 @@ export function AssignView({ state }: { state: AppState }) {
     Boolean(assign?.open && device && assign.mode === 'schematic'),
   );
   const images = usePictures(assign ? device : undefined);
+  const loadInput = useRef<HTMLInputElement>(null);
+  const [busy, setBusy] = useState(false);
   if (!assign || !device) return null;
   return (
     <div class="assign-view">
@@ -43,9 +47,9 @@ export function AssignView({ state }: { state: AppState }) {
         <header class="assign-head">
           <h2 class="panel-title">{state.seat.heading}</h2>
           <span class="summary quiet">{state.seat.summary}</span>
-          {assign.loadedFrom && <span class="tag">{assign.loadedFrom}</span>}
         </header>
       )}
+      <Toolbar assign={assign} loadInput={loadInput} setBusy={setBusy} />
       {state.seat && state.seat.diagnostics.length > 0 && (
         <div class="diagnostics">
           {state.seat.diagnostics.map((sentence) => (
@@ -70,41 +74,48 @@ export function AssignView({ state }: { state: AppState }) {
       {assign.alreadyBound && <AlreadyBoundDialog dialog={assign.alreadyBound} />}
       {assign.unsupported && <UnsupportedDialog dialog={assign.unsupported} />}
       {assign.confirmation && <ConfirmationDialog confirmation={assign.confirmation} />}
+      {assign.unconfirmed && (
+        <UnconfirmedNote note={assign.unconfirmed} onLoad={() => loadInput.current?.click()} />
+      )}
       {assign.notes.status && <WarningNote>{assign.notes.status}</WarningNote>}
-      <div class="assign-columns">
-        <section class="controls-column">
-          <div class="mode-pills" role="tablist" aria-label="View">
-            {MODES.map(([mode, label]) => (
-              <button
-                key={mode}
-                type="button"
-                role="tab"
-                aria-selected={assign.mode === mode}
-                class={assign.mode === mode ? 'pill active' : 'pill'}
-                onClick={() => void act('assign.set_mode', { mode })}
-              >
-                {label}
-                {mode === 'tuning' && assign.tuningBadge > 0 && (
-                  <span class="badge">{assign.tuningBadge}</span>
-                )}
-              </button>
-            ))}
-          </div>
-          {assign.mode === 'schematic' && <Diagram assign={assign} device={device} lit={lit} images={images} />}
-          {assign.mode === 'list' && <ListMode assign={assign} device={device} />}
-          {assign.mode === 'tuning' && <TuningMode tuning={state.tuning} deviceId={device.layout.id} />}
-          {assign.offMap.length > 0 && (
-            <p class="note off-map">
-              Also in this profile, on controls our map does not cover:{' '}
-              {assign.offMap.map((name) => (
-                <code key={name}>{name} </code>
+      {busy && <Spinner label="Reading profile…" />}
+      {!busy && assign.transfer && <TransferDialog review={assign.transfer} />}
+      {!busy && !assign.transfer && (
+        <div class="assign-columns">
+          <section class="controls-column">
+            <div class="mode-pills" role="tablist" aria-label="View">
+              {MODES.map(([mode, label]) => (
+                <button
+                  key={mode}
+                  type="button"
+                  role="tab"
+                  aria-selected={assign.mode === mode}
+                  class={assign.mode === mode ? 'pill active' : 'pill'}
+                  onClick={() => void act('assign.set_mode', { mode })}
+                >
+                  {label}
+                  {mode === 'tuning' && assign.tuningBadge > 0 && (
+                    <span class="badge">{assign.tuningBadge}</span>
+                  )}
+                </button>
               ))}
-              They are kept and will be written to the export.
-            </p>
-          )}
-        </section>
-        <Picker assign={assign} command={commandsInUse(state)} />
-      </div>
+            </div>
+            {assign.mode === 'schematic' && <Diagram assign={assign} device={device} lit={lit} images={images} />}
+            {assign.mode === 'list' && <ListMode assign={assign} device={device} />}
+            {assign.mode === 'tuning' && <TuningMode tuning={state.tuning} deviceId={device.layout.id} />}
+            {assign.offMap.length > 0 && (
+              <p class="note off-map">
+                Also in this profile, on controls our map does not cover:{' '}
+                {assign.offMap.map((name) => (
+                  <code key={name}>{name} </code>
+                ))}
+                They are kept and will be written to the export.
+              </p>
+            )}
+          </section>
+          <Picker assign={assign} command={commandsInUse(state)} />
+        </div>
+      )}
       <ActionBar assign={assign} />
       {state.sheet && <PrintSheet sheet={state.sheet} deviceName={device.layout.name} images={images} />}
     </div>
