@@ -303,7 +303,9 @@ Schema AssignDeviceSchema() {
                                          S::Object({{"id", S::String()},
                                                     {"name", S::String()}})))},
            {"layout", DeviceLayoutSchema()},
-           {"diagram", DeviceDiagramSchema().OrNull()}}));
+           {"diagram", DeviceDiagramSchema().OrNull()},
+           {"accepts", S::Object({{"axis", S::Array(S::String())},
+                                  {"button", S::Array(S::String())}})}}));
 }
 
 Schema PrintSheetSchema() {

@@ -978,6 +978,15 @@ Json AssignView::DeviceJson() const {
   json["layout"] = stickwise::ToJson(*device_);
   const DeviceDiagram* diagram = DiagramById(device_->id);
   json["diagram"] = diagram ? stickwise::ToJson(*diagram) : Json(nullptr);
+  // Which controls take a dragged axis command and which a button command,
+  // so that the page needs no round trip before a drop is accepted.
+  Json axis = Json::array();
+  Json button = Json::array();
+  for (const DeviceControl& control : device_->controls) {
+    (control.is_axis() ? axis : button).push_back(control.id);
+  }
+  json["accepts"] =
+      Json{{"axis", std::move(axis)}, {"button", std::move(button)}};
   return json;
 }
 

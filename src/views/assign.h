@@ -186,7 +186,9 @@ class AssignView {
   // The view's state as the page renders it (see assign.cpp for fields).
   // `now_ms` dates the restored-work note.
   Json ToJson() const;
-  // The device panel and the current device: {options, layout, diagram}.
+  // The device panel and the current device: {options, layout, diagram,
+  // accepts: {axis: [control ids], button: [control ids]}} (the controls
+  // a dragged command of each kind may be dropped on).
   Json DeviceJson() const;
   // The tuning editor's panels (TuningJson) of the current device.
   Json TuningJson() const;

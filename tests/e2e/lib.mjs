@@ -25,7 +25,10 @@ export const CHROMIUM = process.env.STICKWISE_CHROMIUM ?? '/usr/bin/chromium';
 // the repository.
 export const REALDATA = process.env.STICKWISE_REALDATA ?? path.join(REPO, '..', 'shared', 'realdata');
 const START_MS = 20_000;
-export const STEP_MS = 15_000;
+// How long one step may wait. The sanitizer build (a build folder named
+// …asan…) runs several times slower, and CI runs it on a busy machine.
+const SLOW_BUILD = /asan/.test(path.basename(path.resolve(process.argv[2] ?? '')));
+export const STEP_MS = SLOW_BUILD ? 45_000 : 15_000;
 
 let checks = 0;
 // Counts a passed check or throws with `message`.
@@ -189,6 +192,7 @@ export async function e2eMain(name, run, wholeRunMs = 120_000) {
   const binary = path.resolve(buildDir, 'stickwise');
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `stickwise-${name}-`));
   const cleanup = [];
+  if (SLOW_BUILD) wholeRunMs *= 2;
   const watchdog = setTimeout(() => {
     console.error(`${name}: FAILED: the run took longer than ${wholeRunMs / 1000} s`);
     for (const step of cleanup) void Promise.resolve().then(step).catch(() => {});
@@ -211,6 +215,11 @@ export async function e2eMain(name, run, wholeRunMs = 120_000) {
   }
   if (failure) {
     console.error(`${name}: FAILED after ${checks} checks: ${failure.message ?? failure}`);
+    // Where in the test file it stopped: the first stack line of a test.
+    const where = String(failure.stack ?? '')
+      .split('\n')
+      .find((line) => /tests\/e2e\/(?!lib\.mjs)/.test(line));
+    if (where) console.error(`${name}: at ${where.trim()}`);
     process.exit(1);
   }
   console.log(`${name}: ${checks} checks passed`);

@@ -66,6 +66,7 @@ export interface AssignDevice {
   options: DeviceOption[];
   layout: DeviceLayout;
   diagram: DeviceDiagram | null;
+  accepts: { axis: string[]; button: string[] };
 }
 export interface AssignPicker {
   head: { bold: string; rest: string };

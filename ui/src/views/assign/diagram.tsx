@@ -69,7 +69,7 @@ export function Diagram({ assign, device, lit, images }: DiagramProps) {
                         key={control.id}
                         class={classes(control.id, 'hotspot')}
                         style={{ left: `${spot.x}%`, top: `${spot.y}%` }}
-                        {...dropHandlers(control.id, droppable, setTarget)}
+                        {...dropHandlers(control.id, device.accepts, setTarget)}
                       >
                         <button
                           type="button"
@@ -106,7 +106,7 @@ export function Diagram({ assign, device, lit, images }: DiagramProps) {
                 data-control={control.id}
                 onMouseEnter={() => setTarget(control.id)}
                 onMouseLeave={() => setTarget((t) => (t === control.id ? null : t))}
-                {...dropHandlers(control.id, droppable, setTarget)}
+                {...dropHandlers(control.id, device.accepts, setTarget)}
               >
                 <button
                   type="button"

@@ -7,11 +7,17 @@
 // depend on the drag still being under way there. The command is kept in
 // the page from the drag's start, since a dataTransfer's data may be read
 // only at the drop, not while the drag is over a control.
+//
+// Whether a control takes the dragged command comes from the device slice
+// (`accepts`: the controls for an axis command and for a button command),
+// so a quick drop does not wait for the answer to the drag's start; the
+// program checks the kinds again at the drop.
 import { act } from '../../state/app-state';
+import type { DeviceState } from '../../state/assign-state';
 
-let dragged: number | null = null;
+let dragged: { index: number; isAxis: boolean } | null = null;
 
-export function dragSource(index: number, name: string) {
+export function dragSource(index: number, name: string, isAxis: boolean) {
   return {
     draggable: true,
     onDragStart: (event: DragEvent) => {
@@ -19,7 +25,7 @@ export function dragSource(index: number, name: string) {
         event.dataTransfer.setData('text/plain', name);
         event.dataTransfer.effectAllowed = 'copy';
       }
-      dragged = index;
+      dragged = { index, isAxis };
       void act('assign.drag_start', { command: index });
     },
     onDragEnd: () => {
@@ -31,11 +37,12 @@ export function dragSource(index: number, name: string) {
 
 export function dropHandlers(
   control: string,
-  droppable: Set<string>,
+  accepts: DeviceState['accepts'],
   setTarget: (update: (current: string | null) => string | null) => void,
 ) {
+  const takes = () => dragged !== null && (dragged.isAxis ? accepts.axis : accepts.button).includes(control);
   const accept = (event: DragEvent) => {
-    if (dragged === null || !droppable.has(control)) return;
+    if (!takes()) return;
     event.preventDefault();
     if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
     setTarget(() => control);
@@ -45,10 +52,10 @@ export function dropHandlers(
     onDragOver: accept,
     onDragLeave: () => setTarget((t) => (t === control ? null : t)),
     onDrop: (event: DragEvent) => {
-      if (dragged === null || !droppable.has(control)) return;
+      if (!takes() || dragged === null) return;
       event.preventDefault();
       setTarget(() => null);
-      void act('assign.drop', { command: dragged, control });
+      void act('assign.drop', { command: dragged.index, control });
     },
   };
 }

@@ -41,7 +41,7 @@ export function ListMode({ assign, device }: { assign: AssignState; device: Devi
                   select();
                 }
               }}
-              {...dropHandlers(control.id, droppable, setTarget)}
+              {...dropHandlers(control.id, device.accepts, setTarget)}
             >
               <td>
                 <span class="control-label">{control.label}</span>

@@ -83,7 +83,7 @@ export function Picker({ assign, command }: PickerProps) {
                   data-command={index}
                   title={where ? where.title : picker.rowTitle}
                   onClick={() => pick(index)}
-                  {...dragSource(index, cmd.name)}
+                  {...dragSource(index, cmd.name, cmd.isAxis)}
                 >
                   <span class="command-name">
                     {where && <span aria-label="already assigned">✓ </span>}
