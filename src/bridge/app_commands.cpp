@@ -1,6 +1,7 @@
 #include "bridge/app_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "bridge/assign_commands.h"
 #include "bridge/controller_commands.h"
+#include "bridge/map_commands.h"
 #include "bridge/native_commands.h"
 
 namespace stickwise {
@@ -96,6 +98,7 @@ std::vector<Field> SliceFields(bool optional) {
       {"assign", AssignStateSchema(), optional},
       {"device", AssignDeviceSchema(), optional},
       {"dialogs", DialogsSchema(), optional},
+      {"map", MapStateSchema(), optional},
       {"seat", SeatSchema().OrNull(), optional},
       {"sheet", PrintSheetSchema().OrNull(), optional},
       {"storage",
@@ -214,9 +217,15 @@ Schema AppChangesSchema(std::vector<Field> more) {
   std::vector<Field> fields = {{"version", S::Integer()}};
   for (Field& field : SliceFields(true)) fields.push_back(std::move(field));
   fields.emplace_back("versions", SliceVersionsSchema());
+  // "AppChangesWithExport" for {export}, "AppChangesWithPath" for {path}.
+  std::string name = "AppChanges";
+  if (!more.empty()) {
+    std::string extra = more.front().name;
+    if (!extra.empty()) extra[0] = static_cast<char>(std::toupper(extra[0]));
+    name += "With" + extra;
+  }
   for (Field& field : more) fields.push_back(std::move(field));
-  return S::Named(more.empty() ? "AppChanges" : "AppChangesWithExport",
-                  S::Object(std::move(fields)));
+  return S::Named(std::move(name), S::Object(std::move(fields)));
 }
 
 void RegisterAppCommands(CommandTable& table, App& app) {

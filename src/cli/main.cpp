@@ -22,6 +22,7 @@
 #include "bridge/assign_commands.h"
 #include "bridge/controller_commands.h"
 #include "bridge/dispatch.h"
+#include "bridge/map_commands.h"
 #include "bridge/native_commands.h"
 #include "bridge/save_commands.h"
 #include "bridge/shell_commands.h"
@@ -175,6 +176,7 @@ void RegisterCoreCommands(CommandTable& table, App& app,
   controllers.RegisterCommands(table, app);
   RegisterAppCommands(table, app);
   RegisterAssignCommands(table, app, saved_games);
+  RegisterMapCommands(table, app);
 }
 
 // What the window and browser mode share: the clock, the settings, the

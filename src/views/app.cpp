@@ -31,7 +31,8 @@ App::App(SettingsStore& settings, Clock& clock, WindowServices services)
       clock_(clock),
       window_(settings_, runner_,
               RememberingIn(std::move(services), &locator_)),
-      assign_(settings_, clock_, AssignServicesOf()) {
+      assign_(settings_, clock_, AssignServicesOf()),
+      map_(settings_, clock_, runner_) {
   settings_.SetListener([this] { SettingsTroubleChanged(); });
   Change([&] { window_.Start(); });
 }
@@ -135,6 +136,11 @@ Result<Json> App::WindowIntent(
   return AssignIntent([&](AssignView&) { return intent(window_); });
 }
 
+Result<Json> App::MapIntent(
+    const std::function<Status(CommandMapView&)>& intent) {
+  return AssignIntent([&](AssignView&) { return intent(map_); });
+}
+
 Result<Json> App::AssignIntent(
     const std::function<Status(AssignView&)>& intent) {
   Status status = Ok();
@@ -194,6 +200,16 @@ void App::SyncLocked() {
   PublishLocked("window", window_.ToJson(), /*compare=*/true);
   PublishLocked("assign", assign_.ToJson(), /*compare=*/true);
   PublishLocked("tuning", assign_.TuningJson(), /*compare=*/true);
+  // The command map is rebuilt each time its tab opens.
+  const bool map_shown = window_.tab() == "map" && window_.has_catalogue();
+  if (map_shown && !map_.is_open()) {
+    if (std::optional<SeatSource> source = window_.MapSource()) {
+      map_.Open(std::move(*source));
+    }
+  } else if (!map_shown && map_.is_open()) {
+    map_.Close();
+  }
+  PublishLocked("map", map_.ToJson(), /*compare=*/true);
   PublishLocked("sheet",
                 assign_.is_open() ? assign_.Sheet().ToJson() : Json(nullptr),
                 /*compare=*/true);

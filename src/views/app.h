@@ -11,6 +11,7 @@
 //   dialogs the live controllers' dialogs: {"detect", "identify"}, each
 //           null while no live controllers are attached
 //   storage {"notice"}: a sentence while settings writes fail, else null
+//   map     the command map tab (authoring), {open: false} unless shown
 // Every change increments one version; after it, each slice whose content
 // differs from what was published takes that version. So an intent answers
 // only the slices it changed, and the page's long poll `app.wait {since}`
@@ -40,6 +41,7 @@
 #include "base/json.h"
 #include "base/settings_store.h"
 #include "views/assign.h"
+#include "views/command_map_view.h"
 #include "views/window.h"
 
 namespace stickwise {
@@ -88,6 +90,7 @@ class App {
   // answers the slices it changed, or the intent's failure.
   Result<Json> WindowIntent(const std::function<Status(WindowModel&)>& intent);
   Result<Json> AssignIntent(const std::function<Status(AssignView&)>& intent);
+  Result<Json> MapIntent(const std::function<Status(CommandMapView&)>& intent);
 
   // Reads `read` of the assign view under the lock.
   template <class F>
@@ -96,6 +99,12 @@ class App {
     return read(assign_);
   }
 
+  // Reads `read` of the command map tab's view model under the lock.
+  template <class F>
+  auto ReadMap(F&& read) const {
+    std::lock_guard lock(mutex_);
+    return read(map_);
+  }
   // Reads `read` of the window's view model under the lock.
   template <class F>
   auto ReadWindow(F&& read) const {
@@ -197,6 +206,7 @@ class App {
   Runner runner_{*this};
   WindowModel window_;                                // guarded by mutex_
   AssignView assign_;                                 // guarded by mutex_
+  CommandMapView map_;                                // guarded by mutex_
   std::map<std::string, Slice, std::less<>> slices_;  // guarded by mutex_
   std::string seat_fingerprint_;                      // guarded by mutex_
   std::string device_published_;                      // guarded by mutex_

@@ -318,6 +318,25 @@ Status WindowModel::SelectSeat(const std::string& seat_id) {
   return Ok();
 }
 
+std::optional<SeatSource> WindowModel::MapSource() const {
+  if (!catalogue_) return std::nullopt;
+  SeatSource source;
+  source.aircraft = listing_;
+  source.load = [modules = catalogue_->modules, shared = catalogue_->shared,
+                 roots = roots_so_far_, load_seat = services_.load_seat](
+                    const std::string& module_id,
+                    const std::string& seat_id) -> Result<LoadedSeat> {
+    for (const ModuleEntry& module : modules) {
+      if (module.id == module_id) {
+        return load_seat(module, seat_id, shared, SharedCommandNumbers{},
+                         roots);
+      }
+    }
+    return Error("No aircraft " + module_id + " in the list");
+  };
+  return source;
+}
+
 Status WindowModel::SetTab(const std::string& tab) {
   if (tab != "assign" && tab != "manual" && !(tab == "map" && authoring_)) {
     return Error("No tab " + tab + " in this window");

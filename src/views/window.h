@@ -45,6 +45,16 @@ class TaskRunner {
   virtual void Post(std::function<void()> change) = 0;
 };
 
+// What the command map tab reads from the open catalogue: every aircraft by
+// display name, and a loader of any of their seats (slow: called off the
+// window's thread).
+struct SeatSource {
+  std::vector<AircraftSummary> aircraft;
+  std::function<Result<LoadedSeat>(const std::string& module_id,
+                                   const std::string& seat_id)>
+      load;
+};
+
 // The two folder pickers: the start screen's and the sidebar's.
 enum class PickerId { kStart, kMods };
 
@@ -141,6 +151,11 @@ class WindowModel {
   Json SeatJson() const;
 
   bool busy() const { return busy_; }
+  const std::string& tab() const { return tab_; }
+  // The command map's source: the aircraft list, and seats loaded with the
+  // catalogue's shared files but without shared command numbers. nullopt
+  // while no installation is open.
+  std::optional<SeatSource> MapSource() const;
   bool has_catalogue() const { return catalogue_.has_value(); }
   const std::optional<std::string>& selected_aircraft() const {
     return selected_aircraft_;

@@ -18,6 +18,7 @@ export interface AppChanges {
   assign?: AssignState;
   device?: AssignDevice;
   dialogs?: Dialogs;
+  map?: MapState;
   seat?: SeatCommands | null;
   sheet?: PrintSheet | null;
   storage?: StorageState;
@@ -30,6 +31,7 @@ export interface AppChangesWithExport {
   assign?: AssignState;
   device?: AssignDevice;
   dialogs?: Dialogs;
+  map?: MapState;
   seat?: SeatCommands | null;
   sheet?: PrintSheet | null;
   storage?: StorageState;
@@ -38,11 +40,26 @@ export interface AppChangesWithExport {
   versions: SliceVersions;
   export: ExportOutcome;
 }
+export interface AppChangesWithPath {
+  version: number;
+  assign?: AssignState;
+  device?: AssignDevice;
+  dialogs?: Dialogs;
+  map?: MapState;
+  seat?: SeatCommands | null;
+  sheet?: PrintSheet | null;
+  storage?: StorageState;
+  tuning?: TuningState;
+  window?: WindowState;
+  versions: SliceVersions;
+  path: string;
+}
 export interface AppState {
   version: number;
   assign: AssignState;
   device: AssignDevice;
   dialogs: Dialogs;
+  map: MapState;
   seat: SeatCommands | null;
   sheet: PrintSheet | null;
   storage: StorageState;
@@ -55,6 +72,7 @@ export interface AppWaitAnswer {
   assign?: AssignState;
   device?: AssignDevice;
   dialogs?: Dialogs;
+  map?: MapState;
   seat?: SeatCommands | null;
   sheet?: PrintSheet | null;
   storage?: StorageState;
@@ -119,6 +137,24 @@ export interface AssignState {
   drag?: { command: number; droppable: string[] } | null;
   picker?: AssignPicker;
   commandsInUse?: { changed: Record<string, ListedCommand>; added: ListedCommand[] };
+}
+export interface AutoAssign {
+  title: string;
+  empty: string | null;
+  intro: TextRun[] | null;
+  conceptToggle: string;
+  conceptOpen: boolean;
+  sections: AutoAssignSection[];
+  addLabel: string;
+  canAdd: boolean;
+}
+export interface AutoAssignSection {
+  id: 'exact' | 'concept';
+  label: string;
+  open: boolean;
+  count: number;
+  selectAll: { text: string; ticked: string; rest: string; state: 'all' | 'some' | 'none' };
+  items: Array<{ left: string; possibilities: string | null; options: Array<{ right: string; why: string; ticked: boolean }> }>;
 }
 export interface AxisFilter {
   curvature: number[];
@@ -334,6 +370,54 @@ export interface ListedCommand {
   key: string | null;
   keySource: 'none' | 'stock' | 'derived' | 'user';
   isAxis: boolean;
+}
+export interface MapColumn {
+  moduleId: string;
+  seatId: string;
+  aircraft: string;
+  seats: Array<{ id: string; label: string }>;
+  query: string;
+  category: string | null;
+  loaded: boolean;
+  locked: boolean;
+  categories: Array<{ value: string | null; label: string }> | null;
+  shownText: string | null;
+  rows: MapRow[];
+}
+export interface MapOther {
+  aircraft: string;
+  name: string;
+}
+export interface MapRow {
+  name: string;
+  group: string | null;
+  twin: boolean;
+  twins: MapOther[];
+  partners: MapOther[];
+  mapped: boolean;
+  selected: boolean;
+  justLinked: boolean;
+  disabled: boolean;
+  removable: boolean;
+}
+export interface MapState {
+  open: boolean;
+  stats?: { groups: string; commands: string };
+  hideIdentical?: boolean;
+  hideIdenticalLabel?: string;
+  hideMapped?: boolean;
+  onlyMapped?: boolean;
+  canAutoAssign?: boolean;
+  canExport?: boolean;
+  canClear?: boolean;
+  clearPrompt?: string;
+  notice?: string | null;
+  sameName?: TextRun[] | null;
+  step?: { number: number; runs: TextRun[] };
+  picked?: string | null;
+  columns?: MapColumn[];
+  aircraft?: Array<{ id: string; name: string }>;
+  autoAssign?: AutoAssign | null;
 }
 export interface MonitorState {
   layoutId: string;
@@ -599,6 +683,23 @@ export interface Commands {
   'input_folders': { args: { savedGames: string }; result: InputFolder[] };
   'joystick_ids': { args: Record<string, never>; result: JoystickId[] };
   'known_devices': { args: { savedGames: string }; result: KnownDevice[] };
+  'map.add_ticked': { args: Record<string, never>; result: AppChanges };
+  'map.auto_assign': { args: Record<string, never>; result: AppChanges };
+  'map.cancel_pick': { args: Record<string, never>; result: AppChanges };
+  'map.clear': { args: Record<string, never>; result: AppChanges };
+  'map.click': { args: { column: number; name: string }; result: AppChanges };
+  'map.close_auto_assign': { args: Record<string, never>; result: AppChanges };
+  'map.drop': { args: { fromColumn: number; fromName: string; toColumn: number; toName: string }; result: AppChanges };
+  'map.export': { args: Record<string, never>; result: AppChangesWithPath };
+  'map.remove': { args: { column: number; name: string }; result: AppChanges };
+  'map.set_aircraft': { args: { column: number; moduleId: string }; result: AppChanges };
+  'map.set_category': { args: { column: number; category?: string | null }; result: AppChanges };
+  'map.set_filter': { args: { filter: string; on: boolean }; result: AppChanges };
+  'map.set_search': { args: { column: number; text: string }; result: AppChanges };
+  'map.set_seat': { args: { column: number; seatId: string }; result: AppChanges };
+  'map.tick': { args: { left: string; right: string; on: boolean }; result: AppChanges };
+  'map.tick_section': { args: { section: string; on: boolean }; result: AppChanges };
+  'map.toggle_concept': { args: Record<string, never>; result: AppChanges };
   'monitor.axis_value': { args: { layoutId: string; control: string }; result: AxisValue };
   'monitor.devices': { args: Record<string, never>; result: MonitoredDevices };
   'monitor.highlight': { args: { layoutId: string }; result: Highlight };

@@ -1,0 +1,254 @@
+#include "bridge/map_commands.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/app_commands.h"
+#include "bridge/dispatch.h"
+#include "bridge/save_commands.h"
+#include "data/profile_saving.h"
+#include "views/app.h"
+
+namespace stickwise {
+namespace {
+
+using S = Schema;
+
+Schema RunsSchema() {
+  return S::Array(S::Named(
+      "TextRun", S::Object({{"text", S::String()}, {"bold", S::Boolean()}})));
+}
+
+Schema ColumnSchema() {
+  Schema other =
+      S::Named("MapOther",
+               S::Object({{"aircraft", S::String()}, {"name", S::String()}}));
+  Schema row = S::Named("MapRow", S::Object({{"name", S::String()},
+                                             {"group", S::String().OrNull()},
+                                             {"twin", S::Boolean()},
+                                             {"twins", S::Array(other)},
+                                             {"partners", S::Array(other)},
+                                             {"mapped", S::Boolean()},
+                                             {"selected", S::Boolean()},
+                                             {"justLinked", S::Boolean()},
+                                             {"disabled", S::Boolean()},
+                                             {"removable", S::Boolean()}}));
+  return S::Named(
+      "MapColumn",
+      S::Object(
+          {{"moduleId", S::String()},
+           {"seatId", S::String()},
+           {"aircraft", S::String()},
+           {"seats",
+            S::Array(S::Object({{"id", S::String()}, {"label", S::String()}}))},
+           {"query", S::String()},
+           {"category", S::String().OrNull()},
+           {"loaded", S::Boolean()},
+           {"locked", S::Boolean()},
+           {"categories", S::Array(S::Object({{"value", S::String().OrNull()},
+                                              {"label", S::String()}}))
+                              .OrNull()},
+           {"shownText", S::String().OrNull()},
+           {"rows", S::Array(row)}}));
+}
+
+Schema AutoAssignSchema() {
+  Schema option = S::Object(
+      {{"right", S::String()}, {"why", S::String()}, {"ticked", S::Boolean()}});
+  Schema item = S::Object({{"left", S::String()},
+                           {"possibilities", S::String().OrNull()},
+                           {"options", S::Array(option)}});
+  Schema section = S::Named(
+      "AutoAssignSection",
+      S::Object({{"id", S::Enum({"exact", "concept"})},
+                 {"label", S::String()},
+                 {"open", S::Boolean()},
+                 {"count", S::Integer()},
+                 {"selectAll",
+                  S::Object({{"text", S::String()},
+                             {"ticked", S::String()},
+                             {"rest", S::String()},
+                             {"state", S::Enum({"all", "some", "none"})}})},
+                 {"items", S::Array(item)}}));
+  return S::Named("AutoAssign", S::Object({{"title", S::String()},
+                                           {"empty", S::String().OrNull()},
+                                           {"intro", RunsSchema().OrNull()},
+                                           {"conceptToggle", S::String()},
+                                           {"conceptOpen", S::Boolean()},
+                                           {"sections", S::Array(section)},
+                                           {"addLabel", S::String()},
+                                           {"canAdd", S::Boolean()}}));
+}
+
+void AddIntent(CommandTable& table, App& app, std::string name,
+               std::vector<ArgSpec> args,
+               std::function<Status(CommandMapView&, const Args&)> intent) {
+  table.Add(std::move(name), std::move(args), AppChangesSchema(),
+            [&app, intent](const Args& args) -> Result<Json> {
+              return app.MapIntent(
+                  [&](CommandMapView& view) { return intent(view, args); });
+            });
+}
+
+Result<size_t> ColumnOf(const Args& args, const char* name = "column") {
+  long long column = args.Int(name);
+  if (column < 0) return Error("No column " + std::to_string(column));
+  return static_cast<size_t>(column);
+}
+
+// An intent on one column.
+void AddColumnIntent(
+    CommandTable& table, App& app, std::string name, std::vector<ArgSpec> args,
+    std::function<Status(CommandMapView&, size_t, const Args&)> intent) {
+  args.insert(args.begin(), ArgSpec("column", S::Integer()));
+  AddIntent(table, app, std::move(name), std::move(args),
+            [intent](CommandMapView& view, const Args& args) -> Status {
+              Result<size_t> column = ColumnOf(args);
+              if (!column) return Error(column.error());
+              return intent(view, *column, args);
+            });
+}
+
+void Simple(CommandTable& table, App& app, const char* name,
+            void (CommandMapView::*intent)()) {
+  AddIntent(table, app, name, {},
+            [intent](CommandMapView& view, const Args&) -> Status {
+              (view.*intent)();
+              return Ok();
+            });
+}
+
+}  // namespace
+
+Schema MapStateSchema() {
+  auto later = [](const char* name, Schema schema) {
+    return OptionalField(name, std::move(schema));
+  };
+  // Only {open: false} while the tab is not shown.
+  return S::Named(
+      "MapState",
+      S::Object(
+          {{"open", S::Boolean()},
+           later("stats", S::Object({{"groups", S::String()},
+                                     {"commands", S::String()}})),
+           later("hideIdentical", S::Boolean()),
+           later("hideIdenticalLabel", S::String()),
+           later("hideMapped", S::Boolean()),
+           later("onlyMapped", S::Boolean()),
+           later("canAutoAssign", S::Boolean()),
+           later("canExport", S::Boolean()),
+           later("canClear", S::Boolean()),
+           later("clearPrompt", S::String()),
+           later("notice", S::String().OrNull()),
+           later("sameName", RunsSchema().OrNull()),
+           later("step",
+                 S::Object({{"number", S::Integer()}, {"runs", RunsSchema()}})),
+           later("picked", S::String().OrNull()),
+           later("columns", S::Array(ColumnSchema())),
+           later("aircraft", S::Array(S::Object({{"id", S::String()},
+                                                 {"name", S::String()}}))),
+           later("autoAssign", AutoAssignSchema().OrNull())}));
+}
+
+void RegisterMapCommands(CommandTable& table, App& app) {
+  AddColumnIntent(table, app, "map.set_aircraft", {{"moduleId", S::String()}},
+                  [](CommandMapView& view, size_t column, const Args& args) {
+                    return view.SetAircraft(column, args.Str("moduleId"));
+                  });
+  AddColumnIntent(table, app, "map.set_seat", {{"seatId", S::String()}},
+                  [](CommandMapView& view, size_t column, const Args& args) {
+                    return view.SetSeat(column, args.Str("seatId"));
+                  });
+  AddColumnIntent(table, app, "map.set_search", {{"text", S::String()}},
+                  [](CommandMapView& view, size_t column, const Args& args) {
+                    return view.SetSearch(column, args.Str("text"));
+                  });
+  AddColumnIntent(table, app, "map.set_category",
+                  {OptionalArg("category", S::String().OrNull())},
+                  [](CommandMapView& view, size_t column, const Args& args) {
+                    return view.SetCategory(column, args.OptStr("category"));
+                  });
+  AddIntent(table, app, "map.set_filter",
+            {{"filter", S::String()}, {"on", S::Boolean()}},
+            [](CommandMapView& view, const Args& args) -> Status {
+              const std::string& filter = args.Str("filter");
+              const bool on = args.Bool("on");
+              if (filter == "hideIdentical") {
+                view.SetHideIdentical(on);
+              } else if (filter == "hideMapped") {
+                view.SetHideMapped(on);
+              } else if (filter == "onlyMapped") {
+                view.SetOnlyMapped(on);
+              } else {
+                return Error("No filter " + filter);
+              }
+              return Ok();
+            });
+  AddColumnIntent(table, app, "map.click", {{"name", S::String()}},
+                  [](CommandMapView& view, size_t column, const Args& args) {
+                    return view.Click(column, args.Str("name"));
+                  });
+  Simple(table, app, "map.cancel_pick", &CommandMapView::CancelPick);
+  AddIntent(table, app, "map.drop",
+            {{"fromColumn", S::Integer()},
+             {"fromName", S::String()},
+             {"toColumn", S::Integer()},
+             {"toName", S::String()}},
+            [](CommandMapView& view, const Args& args) -> Status {
+              Result<size_t> from = ColumnOf(args, "fromColumn");
+              if (!from) return Error(from.error());
+              Result<size_t> to = ColumnOf(args, "toColumn");
+              if (!to) return Error(to.error());
+              return view.Drop(*from, args.Str("fromName"), *to,
+                               args.Str("toName"));
+            });
+  AddColumnIntent(table, app, "map.remove", {{"name", S::String()}},
+                  [](CommandMapView& view, size_t column, const Args& args) {
+                    return view.Remove(column, args.Str("name"));
+                  });
+  Simple(table, app, "map.clear", &CommandMapView::ClearPairs);
+  AddIntent(
+      table, app, "map.auto_assign", {},
+      [](CommandMapView& view, const Args&) { return view.OpenAutoAssign(); });
+  Simple(table, app, "map.close_auto_assign", &CommandMapView::CloseAutoAssign);
+  AddIntent(
+      table, app, "map.tick",
+      {{"left", S::String()}, {"right", S::String()}, {"on", S::Boolean()}},
+      [](CommandMapView& view, const Args& args) {
+        return view.Tick(args.Str("left"), args.Str("right"), args.Bool("on"));
+      });
+  AddIntent(table, app, "map.tick_section",
+            {{"section", S::String()}, {"on", S::Boolean()}},
+            [](CommandMapView& view, const Args& args) {
+              return view.TickSection(args.Str("section"), args.Bool("on"));
+            });
+  Simple(table, app, "map.toggle_concept",
+         &CommandMapView::ToggleConceptSection);
+  AddIntent(table, app, "map.add_ticked", {},
+            [](CommandMapView& view, const Args&) { return view.AddTicked(); });
+
+  const CommandTable* commands = &table;
+  table.Add("map.export", {}, AppChangesSchema({{"path", S::String()}}),
+            [&app, commands](const Args&) -> Result<Json> {
+              std::optional<std::string> text =
+                  app.ReadMap([](const CommandMapView& view) {
+                    return view.is_open()
+                               ? std::optional<std::string>(view.ExportText())
+                               : std::nullopt;
+                  });
+              if (!text) return Error("The command map is not open");
+              SaveServices services = SaveServicesOf(*commands);
+              Result<std::string> path =
+                  services.download("command-map.json", *text);
+              if (!path) return Error(path.error());
+              Result<Json> answer =
+                  app.MapIntent([](CommandMapView&) { return Ok(); });
+              if (answer) (*answer)["path"] = *path;
+              return answer;
+            });
+}
+
+}  // namespace stickwise
