@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/install_files.h"
 #include "base/json.h"
+#include "base/settings_store.h"
 #include "cli/commands_cli.h"
 #include "cli/profile_cli.h"
 #include "data/catalogue.h"
@@ -15,6 +16,7 @@
 #include "data/derivation.h"
 #include "data/profile_format.h"
 #include "matching/command_map.h"
+#include "matching/pairings.h"
 #include "matching/transfer.h"
 
 namespace stickwise {
@@ -22,7 +24,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: stickwise transfer --profile FILE FOLDER... --module ID "
-    "[--seat ID] [--apply]";
+    "[--seat ID] [--data-dir DIR] [--apply]";
 
 int Fail(std::ostream& err, const std::string& message) {
   err << "stickwise transfer: " << message << "\n";
@@ -37,14 +39,17 @@ int TransferCli(const std::vector<std::string>& args, std::ostream& out,
   std::optional<std::string> profile;
   std::optional<std::string> module_id;
   std::optional<std::string> seat_id;
+  std::optional<std::string> data_dir;
   bool apply = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--profile" || arg == "--module" || arg == "--seat") {
+    if (arg == "--profile" || arg == "--module" || arg == "--seat" ||
+        arg == "--data-dir") {
       if (i + 1 >= args.size()) return Fail(err, arg + " needs a value");
       (arg == "--profile"  ? profile
        : arg == "--module" ? module_id
-                           : seat_id) = args[++i];
+       : arg == "--seat"   ? seat_id
+                           : data_dir) = args[++i];
     } else if (arg == "--apply") {
       apply = true;
     } else if (arg.rfind("--", 0) == 0) {
@@ -66,10 +71,25 @@ int TransferCli(const std::vector<std::string>& args, std::ostream& out,
   Result<LoadedSeat> seat = LoadSeatFromFolders(folders, *module_id, seat_id);
   if (!seat) return Fail(err, seat.error());
 
+  // The user's own pairings, as the window keeps them in that data folder.
+  // A folder without settings has none; nothing is created there.
+  CommandMap pairings;
+  if (data_dir) {
+    const std::string file = SettingsFileIn(*data_dir);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) {
+      auto store = SqliteSettingsStore::Open(file);
+      if (!store) return Fail(err, store.error());
+      pairings = ReadPairings(**store);
+    } else if (!std::filesystem::is_directory(*data_dir, ec)) {
+      return Fail(err, "--data-dir " + *data_dir + " is not a folder");
+    }
+  }
+
   std::string file_name = std::filesystem::path(*profile).filename().string();
   SystemClock clock;
   TransferStart start =
-      StartTransfer(*text, file_name, seat->commands, CommandMap{}, clock);
+      StartTransfer(*text, file_name, seat->commands, pairings, clock);
   if (start.status) return Fail(err, *start.status);
 
   if (apply) {

@@ -1,13 +1,14 @@
 // `stickwise transfer --profile FILE FOLDER... --module ID [--seat ID]
-// [--apply]`: copies a profile made for one aircraft onto another from the
-// command line, for power users and for checks.
+// [--data-dir DIR] [--apply]`: copies a profile made for one aircraft onto
+// another from the command line, for power users and for checks.
 //
 // Scans each FOLDER as an installation (in order, later folders' files
 // joining and replacing earlier ones), loads the seat of module ID (its
 // default seat when --seat is not given) and proposes, for every bound
 // command of the profile FILE, a command of that seat, with the links of the
-// built-in command map (the user's own pairings live in the window's
-// settings and are not read here).
+// built-in command map and, with --data-dir, the user's own pairings kept
+// in that data folder's settings (as the window reads them; a folder
+// without settings has none, and nothing is created there).
 //
 // Prints the proposals as a JSON array in source order, each {"sourceName",
 // "isAxis", "slots", "match": {"command": {"name", "key", "isAxis"},

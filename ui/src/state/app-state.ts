@@ -30,7 +30,7 @@ export interface AppSource {
   wait(since: AppState['versions']): Promise<AppWaitAnswer>;
 }
 
-const SLICES = ['window', 'seat', 'assign', 'sheet', 'device', 'dialogs', 'storage', 'tuning'] as const;
+const SLICES = ['window', 'seat', 'assign', 'sheet', 'device', 'dialogs', 'storage', 'tuning', 'map'] as const;
 
 type Listener = (state: AppState) => void;
 

@@ -5,6 +5,7 @@ import { Spinner } from '../components/spinner';
 import { act, type AppState, type WindowState } from '../state/app-state';
 import { openAssign } from '../state/assign-state';
 import { AssignView, DevicePanel } from './assign/assign-view';
+import { CommandMap } from './command-map';
 import { FolderPicker } from './folder-picker';
 import { MissingAircraftDialog } from './missing-dialog';
 
@@ -137,7 +138,7 @@ export function MainWindow({ state, window, notices }: MainWindowProps) {
           </section>
           {window.tab === 'map' && (
             <section class="tab-panel" role="tabpanel">
-              <h2 class="panel-title">Command map</h2>
+              <CommandMap map={state.map} />
             </section>
           )}
           {window.tab === 'manual' && (
