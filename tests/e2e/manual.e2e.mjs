@@ -170,10 +170,10 @@ async function mailLink(page, supportAddress) {
 // The figures the text gives against the command line's on the same copy.
 async function coverage(page, binary) {
   if (!fs.existsSync(INSTALL)) {
-    console.log('manual: ../shared/realdata/Variosss__DCS-Datamine is absent; the coverage figures were not checked');
+    console.log(`manual: ${INSTALL} is absent (see STICKWISE_REALDATA); the coverage figures were not checked`);
     return;
   }
-  const items = await page.locator('.manual ul.coverage li').allInnerTexts();
+  const items = await page.locator('.manual ul.manual-coverage li').allInnerTexts();
   check(
     show(items.map((item) => item.split(':')[0])) === show(COVERAGE.map((row) => row.label)),
     `the manual gives coverage for ${show(items)}`,

@@ -22,11 +22,13 @@ const COVERAGE: ReadonlyArray<{ aircraft: string; bindable: number; total: numbe
 
 const grouped = (count: number) => count.toLocaleString('en-US');
 
-function Ask({ lead, children }: { lead: ComponentChildren; children: ComponentChildren }) {
+// `stop` ends a lead-in that is not a sentence of its own.
+function Ask({ lead, stop = '', children }: { lead: ComponentChildren; stop?: string; children: ComponentChildren }) {
   return (
     <div class="manual-box ask">
       <p>
-        <strong>{lead}</strong> {children}
+        <strong>{lead}</strong>
+        {stop} {children}
       </p>
     </div>
   );
@@ -77,7 +79,7 @@ export function Manual({ supportAddress }: { supportAddress: string }) {
           </li>
           <li>
             <strong>Add your mods, if you have any.</strong> Aircraft you installed yourself live
-            under <code>…\Saved Games\DCS\Mods\aircraft</code>, apart from the installation. Add
+            under <code>{'…\\Saved\u00a0Games\\DCS\\Mods\\aircraft'}</code>, apart from the installation. Add
             them with <strong>Add mod aircraft</strong> at the bottom of the sidebar. Folders add up:
             picking a second one never discards the first.
           </li>
@@ -89,9 +91,9 @@ export function Manual({ supportAddress }: { supportAddress: string }) {
             possible reasons.
           </li>
           <li>
-            <strong>Optionally load bindings you already have.</strong>{' '}
-            <strong>Load bindings…</strong> on the aircraft's page takes one <code>.diff.lua</code>{' '}
-            from <code>{'…\\Saved Games\\DCS\\Config\\Input\\<aircraft>\\joystick'}</code>; its
+            <strong>Optionally load bindings you already have.</strong> On the aircraft's page,{' '}
+            <strong>Load bindings…</strong> takes one <code>.diff.lua</code>{' '}
+            from <code>{'…\\Saved\u00a0Games\\DCS\\Config\\Input\\<aircraft>\\joystick'}</code>; its
             bindings, curves and modifiers become your starting point. The file name need not be the
             one DCS wrote: <code>x56_F16c_stick.diff.lua</code> is recognised as the X-56 stick, and
             a name that says nothing about the device keeps the device you have selected.
@@ -153,8 +155,8 @@ export function Manual({ supportAddress }: { supportAddress: string }) {
           search box narrow the command list. A command already on a control shows a ✓ and that
           control; <strong>Unassigned only</strong> hides those.
         </p>
-        <Ask lead={<>Press “Identify axes…” once per device</>}>
-          Buttons name themselves (<code>JOY_BTN5</code> is always the fifth button) but axes do
+        <Ask lead="Press “Identify axes…” once per device" stop=":">
+          buttons name themselves (<code>JOY_BTN5</code> is always the fifth button) but axes do
           not, so the program asks: it walks the axes one at a time, you move each, it writes down
           what moved, and the result is remembered. Any axis can be skipped.
         </Ask>
@@ -173,7 +175,8 @@ export function Manual({ supportAddress }: { supportAddress: string }) {
         <p>
           The <strong>Axis tuning</strong> tab, beside Schematic and List, shows every bound axis at
           once, each with the settings of DCS's Axis Tune window: <strong>Deadzone</strong>,{' '}
-          <strong>Saturation X</strong> and <strong>Y</strong>, <strong>Curvature</strong>,{' '}
+          <strong>Saturation X</strong>, <strong>Saturation Y</strong>,{' '}
+          <strong>Curvature</strong>,{' '}
           <strong>Invert</strong>, <strong>Slider</strong> and the eleven-point{' '}
           <strong>User curve</strong>. The tuning is written into the exported profile in the same{' '}
           <code>filter</code> table DCS writes; tuning in a loaded profile is shown, and tuning you
@@ -251,8 +254,8 @@ export function Manual({ supportAddress }: { supportAddress: string }) {
         <p>
           The suggested name matters: DCS identifies the device by the GUID in the file name and
           silently ignores a profile named otherwise. The name is taken from a profile DCS wrote
-          itself; when DCS has never bound the device, the plain device name is offered instead.
-          The folder is the seat's own where DCS keeps one per seat, so a profile for the Apache's
+          itself; when DCS has never bound the device, a plain name made of the aircraft and the
+          device is offered instead. The folder is the seat's own where DCS keeps one per seat, so a profile for the Apache's
           pilot goes into <code>AH-64D_BLK_II_PLT</code>. Saving over an existing profile keeps the
           old one beside it as <code>.diff.lua.backup</code>. Parts of a loaded profile the program
           does not edit, such as force-feedback settings, are kept and written back with the rest.
@@ -279,7 +282,7 @@ export function Manual({ supportAddress }: { supportAddress: string }) {
           Coverage therefore varies by aircraft. Measured on one installation (DCS World 2.8.3),
           commands with a verified key out of all the seat's commands:
         </p>
-        <ul class="coverage">
+        <ul class="manual-coverage">
           {COVERAGE.map((row) => (
             <li key={row.aircraft}>
               {row.aircraft}: {grouped(row.bindable)} of {grouped(row.total)}
