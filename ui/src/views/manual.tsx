@@ -116,8 +116,8 @@ export function Manual({ supportAddress }: { supportAddress: string }) {
           At the moment the X-56 stick and throttle are supported, because a device can only be
           bound safely once its buttons and axes have been mapped out properly.{' '}
           <strong>Please ask for yours.</strong> Press <strong>Detect controllers…</strong>, click
-          the device, and a mail to <code>{supportAddress}</code> opens, already filled in with the
-          model and its USB id. A photo of the device, or the page of its manual that names its
+          the device, and the mail it offers goes to <code>{supportAddress}</code>, already filled in
+          with the model and its USB id. A photo of the device, or the page of its manual that names its
           buttons, makes it quicker to add.
         </Ask>
       </Section>
@@ -146,8 +146,9 @@ export function Manual({ supportAddress }: { supportAddress: string }) {
             the stick and again on the throttle), so it is a question, not a refusal.
           </li>
           <li>
-            An axis command goes only on an axis and a button command only on a button; a drop of
-            the wrong kind says why instead of binding.
+            An axis command goes only on an axis and a button command only on a button: while you
+            drag, only controls of the matching kind take the drop, and with a control picked the
+            list offers only commands of its kind.
           </li>
         </ul>
         <p>
