@@ -138,6 +138,7 @@ async function structure(page) {
 // Enter hands it to the program's URL opener (answered here, so that no mail
 // program starts).
 async function mailLink(page, supportAddress) {
+  check(/^[^@\s]+@[^@\s]+\.[a-z]+$/.test(supportAddress ?? ''), `the window gives the support address ${show(supportAddress)}`);
   const links = page.locator('.manual a');
   check((await links.count()) === 1, `the manual has ${await links.count()} links`);
   check((await links.innerText()) === 'Send it in', `the link reads ${show(await links.innerText())}`);
