@@ -78,6 +78,7 @@ Schema WindowStateSchema() {
            {"selectedSeat", S::String().OrNull()},
            {"missingDialogOpen", S::Boolean()},
            {"moduleShopUrl", S::String()},
+           {"supportAddress", S::String()},
            {"loading", S::Boolean()},
            {"loadError", S::String().OrNull()},
            {"seatLoaded", S::Boolean()},

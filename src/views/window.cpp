@@ -530,6 +530,7 @@ Json WindowModel::ToJson() const {
   json["selectedSeat"] = OptionalText(selected_seat_);
   json["missingDialogOpen"] = missing_dialog_open_;
   json["moduleShopUrl"] = std::string(kModuleShopUrl);
+  json["supportAddress"] = std::string(kSupportAddress);
   json["loading"] = loading_;
   json["loadError"] = OptionalText(load_error_);
   json["seatLoaded"] = loaded_.has_value();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "base/constants.h"
 #include "base/settings_store.h"
 #include "base/text_format.h"
 #include "data/settings_records.h"
@@ -275,6 +276,15 @@ TEST_F(WindowModelTest, SelectionRulesSaveAndReload) {
   ASSERT_TRUE(model_.SelectAircraft("__not-listed__"));
   EXPECT_EQ(model_.ToJson()["missingDialogOpen"], true);
   EXPECT_EQ(Selection(), "F-16C/F-16C");
+}
+
+// The manual mails command pairs to the support address; the page has it
+// from the window slice from the start, before any folder is open.
+TEST_F(WindowModelTest, CarriesTheSupportAddressInEveryState) {
+  EXPECT_EQ(model_.ToJson()["supportAddress"], std::string(kSupportAddress));
+  OpenBuilt();
+  runner_.RunAll();
+  EXPECT_EQ(model_.ToJson()["supportAddress"], std::string(kSupportAddress));
 }
 
 TEST_F(WindowModelTest, SharedNumbersReloadTheSeatWhenTheyChange) {

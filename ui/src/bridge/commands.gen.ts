@@ -602,6 +602,7 @@ export interface WindowState {
   selectedSeat: string | null;
   missingDialogOpen: boolean;
   moduleShopUrl: string;
+  supportAddress: string;
   loading: boolean;
   loadError: string | null;
   seatLoaded: boolean;

@@ -7,6 +7,7 @@ import { openAssign } from '../state/assign-state';
 import { AssignView, DevicePanel } from './assign/assign-view';
 import { CommandMap } from './command-map';
 import { FolderPicker } from './folder-picker';
+import { Manual } from './manual';
 import { MissingAircraftDialog } from './missing-dialog';
 
 const NOT_LISTED = '__not-listed__';
@@ -142,8 +143,8 @@ export function MainWindow({ state, window, notices }: MainWindowProps) {
             </section>
           )}
           {window.tab === 'manual' && (
-            <section class="tab-panel manual" role="tabpanel">
-              <h2 class="panel-title">How Stickwise works</h2>
+            <section class="tab-panel" role="tabpanel">
+              <Manual supportAddress={window.supportAddress} />
             </section>
           )}
         </main>
