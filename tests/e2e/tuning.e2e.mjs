@@ -151,6 +151,24 @@ async function liveJourney(ctx) {
   await until(page, 'the marker at input -0.8', atMarker, [graphX(-0.8), graphY(response(filter, -0.8))]);
   await panel.screenshot({ path: screenshotPath('tuning-curvature-marker.png') });
 
+  // "Identify axes…": the walk asks for the throttle's first axis control
+  // and catches the simulated axis that moves.
+  await page.getByRole('button', { name: 'Identify axes…' }).click();
+  const identify = page.getByRole('dialog', { name: 'Identify your axes' });
+  await identify.waitFor();
+  const first = (await state(page)).dialogs.identify.control;
+  check(
+    (await identify.locator('p').first().innerText()) === `Move ${first.label} — all the way, then back.`,
+    `the identify prompt for ${show(first)}`,
+  );
+  await checkAccessible(page, 'the identify dialog');
+  await invokeOk(page, 'demo.move', { layoutId: 'x56-throttle', control: first.id, value: 0.9 });
+  await identify.getByText(/^Caught axis \d+\./).waitFor({ timeout: STEP_MS });
+  check(await identify.getByRole('button', { name: 'That one' }).isEnabled(), '"That one" stays disabled after a catch');
+  await page.keyboard.press('Escape');
+  await identify.waitFor({ state: 'detached' });
+  await invokeOk(page, 'demo.move', { layoutId: 'x56-throttle', control: first.id, value: 0 });
+
   // The export: the filter block is the profile writer's for that filter.
   await page.getByRole('button', { name: 'Export .diff.lua' }).click();
   const confirmation = page.getByRole('dialog');

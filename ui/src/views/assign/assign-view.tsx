@@ -7,7 +7,7 @@ import { act, type AppState, type ListedCommand } from '../../state/app-state';
 import { openAssign, type AssignState, type DeviceState } from '../../state/assign-state';
 import { WarningNote } from '../../components/note';
 import { Diagram, useLiveHighlight, usePictures } from './diagram';
-import { AlreadyBoundDialog, ConfirmationDialog, DetectDialog, UnsupportedDialog } from './dialogs';
+import { AlreadyBoundDialog, ConfirmationDialog, DetectDialog, IdentifyDialog, UnsupportedDialog } from './dialogs';
 import { ListMode } from './list-mode';
 import { Picker } from './picker';
 import { TuningMode } from './tuning';
@@ -83,23 +83,33 @@ export function AssignView({ state }: { state: AppState }) {
       {!busy && !assign.transfer && (
         <div class="assign-columns">
           <section class="controls-column">
-            <div class="mode-pills" role="tablist" aria-label="View">
-              {MODES.map(([mode, label]) => (
-                <button
-                  key={mode}
-                  type="button"
-                  role="tab"
-                  aria-selected={assign.mode === mode}
-                  class={assign.mode === mode ? 'pill active' : 'pill'}
-                  onClick={() => void act('assign.set_mode', { mode })}
-                >
-                  {label}
-                  {mode === 'tuning' && assign.tuningBadge > 0 && (
-                    <span class="badge">{assign.tuningBadge}</span>
-                  )}
-                </button>
-              ))}
+            <div class="mode-row">
+              <div class="mode-pills" role="tablist" aria-label="View">
+                {MODES.map(([mode, label]) => (
+                  <button
+                    key={mode}
+                    type="button"
+                    role="tab"
+                    aria-selected={assign.mode === mode}
+                    class={assign.mode === mode ? 'pill active' : 'pill'}
+                    onClick={() => void act('assign.set_mode', { mode })}
+                  >
+                    {label}
+                    {mode === 'tuning' && assign.tuningBadge > 0 && (
+                      <span class="badge">{assign.tuningBadge}</span>
+                    )}
+                  </button>
+                ))}
+              </div>
+              <button
+                type="button"
+                class="button small identify-button"
+                onClick={() => void invoke('identify.open', { layoutId: device.layout.id }).catch(() => {})}
+              >
+                Identify axes…
+              </button>
             </div>
+            {state.dialogs?.identify?.open && <IdentifyDialog dialog={state.dialogs.identify} />}
             {assign.mode === 'schematic' && <Diagram assign={assign} device={device} lit={lit} images={images} />}
             {assign.mode === 'list' && <ListMode assign={assign} device={device} />}
             {assign.mode === 'tuning' && <TuningMode tuning={state.tuning} deviceId={device.layout.id} />}

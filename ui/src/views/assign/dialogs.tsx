@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { invoke } from '../../bridge';
 import { act } from '../../state/app-state';
+import type { IdentifyState } from '../../bridge/commands.gen';
 import type { AlreadyBound, Confirmation, Unsupported } from '../../state/assign-state';
 import { DialogFrame } from './dialog-frame';
 import { Runs } from './runs';
@@ -182,6 +183,87 @@ export function DetectDialog({ onClose }: { onClose: () => void }) {
           Close
         </button>
       </div>
+    </DialogFrame>
+  );
+}
+
+// "Identify your axes": the program walks the device's axis controls and
+// refreshes the dialog on its own while it is open (the dialogs slice).
+export function IdentifyDialog({ dialog }: { dialog: IdentifyState }) {
+  const close = () => void invoke('identify.close').catch(() => {});
+  const call = (name: 'identify.skip' | 'identify.retry' | 'identify.accept' | 'identify.save' | 'identify.start_over') =>
+    void invoke(name).catch(() => {});
+  return (
+    <DialogFrame title="Identify your axes" onDismiss={close} class="identify">
+      {dialog.done ? (
+        <>
+          <p>{dialog.summary}</p>
+          <div class="dialog-buttons">
+            <button type="button" class="button" onClick={() => call('identify.start_over')}>
+              Start over
+            </button>
+            <button
+              type="button"
+              class="button primary"
+              data-autofocus
+              onClick={() => {
+                call('identify.save');
+                close();
+              }}
+            >
+              Save
+            </button>
+          </div>
+        </>
+      ) : (
+        <>
+          {dialog.control && (
+            <p>
+              Move <strong>{dialog.control.label}</strong> — all the way, then back.
+            </p>
+          )}
+          {dialog.note && <p class="quiet">{dialog.note}</p>}
+          {dialog.progress && <p class="quiet small">{dialog.progress}</p>}
+          {(dialog.axes ?? []).length > 0 && (
+            <ul class="chips" aria-label="Axes">
+              {(dialog.axes ?? []).map((axis) => (
+                <li
+                  key={axis.index}
+                  class={['chip', axis.caught ? 'caught' : '', axis.taken ? 'taken' : ''].join(' ').trim()}
+                >
+                  {axis.text}
+                </li>
+              ))}
+            </ul>
+          )}
+          {dialog.visible && <p class="quiet small">{dialog.visible}</p>}
+          {(dialog.buttons ?? []).length > 0 && (
+            <ul class="chips" aria-label="Buttons">
+              {(dialog.buttons ?? []).map((button) => (
+                <li key={button.number} class={button.pressed ? 'chip lit' : 'chip'}>
+                  {button.number}
+                </li>
+              ))}
+            </ul>
+          )}
+          <div class="dialog-buttons">
+            <button type="button" class="button" onClick={() => call('identify.skip')}>
+              Skip
+            </button>
+            <button type="button" class="button" disabled={!dialog.canRetry} onClick={() => call('identify.retry')}>
+              Retry
+            </button>
+            <button
+              type="button"
+              class="button primary"
+              disabled={!dialog.canAccept}
+              onClick={() => call('identify.accept')}
+            >
+              That one
+            </button>
+          </div>
+        </>
+      )}
     </DialogFrame>
   );
 }
