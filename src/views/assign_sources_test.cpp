@@ -109,7 +109,7 @@ TEST(StockLayoutsTest, MadeForTheDeviceFirstOtherKindsHidden) {
   EXPECT_EQ(json["groups"][1]["label"], "Other sticks");
   EXPECT_EQ(json["hidden"], "2 more, for other kinds of device \u2014 hidden");
 
-  // The spec's pair: a Warthog throttle and an X-56 stick layout.
+  // A Warthog throttle and an X-56 stick layout, the X-56 stick open.
   const std::vector<StockLayout> pair =
       Layouts({"Saitek Pro Flight X-56 Rhino Stick", "Warthog Throttle"});
   offer = OfferStockLayouts(pair, kStick);
