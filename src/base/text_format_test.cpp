@@ -40,5 +40,13 @@ TEST(TextFormatTest, AsciiLoweredLeavesEverythingButAsciiCapitals) {
   EXPECT_EQ(AsciiLower('\xC3'), '\xC3');
 }
 
+TEST(TextFormatTest, TrimmedAndJoined) {
+  EXPECT_EQ(Trimmed(" \t gear up \n"), "gear up");
+  EXPECT_EQ(Trimmed(" \r\n "), "");
+  EXPECT_EQ(Trimmed("\u00A0x"), "\u00A0x");  // only ASCII white space goes
+  EXPECT_EQ(Joined({"a", "b", "c"}, ", "), "a, b, c");
+  EXPECT_EQ(Joined({}, ", "), "");
+}
+
 }  // namespace
 }  // namespace stickwise

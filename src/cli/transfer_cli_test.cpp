@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/settings_store.h"
 #include "data/profile_format.h"
+#include "matching/pairings.h"
 
 namespace stickwise {
 namespace {
@@ -113,6 +115,35 @@ TEST_F(TransferCliTest, ApplyPrintsTheTransferredProfile) {
   EXPECT_TRUE(diff.entries[1].changed[0].filter_raw);
 }
 
+TEST_F(TransferCliTest, TheDataFoldersPairingsLinkCommands) {
+  const std::vector<std::string> args = {
+      "--profile",     Path("Other Stick.diff.lua"),
+      Path("Install"), "--module",
+      "Jet",           "--data-dir",
+      Path("data")};
+  // A data folder without settings: no pairings, and nothing created.
+  fs::create_directories(Path("data"));
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  EXPECT_FALSE(fs::exists(SettingsFileIn(Path("data"))));
+  Json plain = Json::parse(out_.str());
+  EXPECT_TRUE(plain[1]["match"].is_null()) << plain[1].dump();
+
+  {
+    auto store = SqliteSettingsStore::Open(SettingsFileIn(Path("data")));
+    ASSERT_TRUE(store) << store.error();
+    CommandMap pairings;
+    pairings.groups.push_back(
+        {"g1", {{"Other", "Hook Down"}, {"Jet", "Flaps Switch - DOWN"}}});
+    ASSERT_TRUE(WritePairings(**store, pairings));
+  }
+  out_.str("");
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  Json linked = Json::parse(out_.str());
+  EXPECT_EQ(linked[1]["sourceName"], "Hook Down");
+  EXPECT_EQ(linked[1]["match"]["command"]["name"], "Flaps Switch - DOWN");
+  EXPECT_EQ(linked[1]["match"]["confidence"], "linked");
+}
+
 TEST_F(TransferCliTest, BadInputGivesOneLineAndExitCode2) {
   struct Case {
     std::vector<std::string> args;
@@ -120,14 +151,17 @@ TEST_F(TransferCliTest, BadInputGivesOneLineAndExitCode2) {
   } cases[] = {
       {{Path("Install"), "--module", "Jet"},
        "stickwise transfer: --profile is missing (usage: stickwise transfer "
-       "--profile FILE FOLDER... --module ID [--seat ID] [--apply])\n"},
+       "--profile FILE FOLDER... --module ID [--seat ID] [--data-dir DIR] "
+       "[--apply])\n"},
       {{"--profile", Path("Other Stick.diff.lua"), Path("Install")},
        "stickwise transfer: --module is missing (usage: stickwise transfer "
-       "--profile FILE FOLDER... --module ID [--seat ID] [--apply])\n"},
+       "--profile FILE FOLDER... --module ID [--seat ID] [--data-dir DIR] "
+       "[--apply])\n"},
       {{"--profile", Path("Other Stick.diff.lua"), Path("Install"), "--module",
         "Jet", "--fast"},
        "stickwise transfer: unknown option --fast (usage: stickwise transfer "
-       "--profile FILE FOLDER... --module ID [--seat ID] [--apply])\n"},
+       "--profile FILE FOLDER... --module ID [--seat ID] [--data-dir DIR] "
+       "[--apply])\n"},
       {{"--profile", Path("Other Stick.diff.lua"), Path("Install"), "--module",
         "Prop"},
        "stickwise transfer: no module Prop in the folders given\n"},
@@ -138,6 +172,10 @@ TEST_F(TransferCliTest, BadInputGivesOneLineAndExitCode2) {
        "stickwise transfer: cannot read " + Path("Install") +
            ": it is a folder\n"},
       {{"--profile"}, "stickwise transfer: --profile needs a value\n"},
+      {{"--profile", Path("Other Stick.diff.lua"), Path("Install"), "--module",
+        "Jet", "--data-dir", Path("Empty.diff.lua")},
+       "stickwise transfer: --data-dir " + Path("Empty.diff.lua") +
+           " is not a folder\n"},
       // These threw from the file system library before.
       {{"--profile", Path("Loop.diff.lua"), Path("Install"), "--module", "Jet"},
        "stickwise transfer: cannot read " + Path("Loop.diff.lua") +

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text_format.h"
+
 namespace stickwise {
 namespace {
 
@@ -37,16 +39,6 @@ void AppendOnce(std::vector<std::string>* list, const std::string& value) {
   if (std::find(list->begin(), list->end(), value) == list->end()) {
     list->push_back(value);
   }
-}
-
-std::string Joined(const std::vector<std::string>& parts,
-                   std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
 }
 
 }  // namespace

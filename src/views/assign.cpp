@@ -17,24 +17,6 @@ namespace {
 
 constexpr char kDot[] = " \u00B7 ";
 
-std::string Trimmed(std::string_view text) {
-  const char* kSpace = " \t\r\n\f\v";
-  size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string_view::npos) return "";
-  size_t end = text.find_last_not_of(kSpace);
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
-std::string Joined(const std::vector<std::string>& parts,
-                   std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 bool HasActiveBinding(const std::vector<DiffEntry>& entries) {
   return std::any_of(entries.begin(), entries.end(), [](const DiffEntry& e) {
     return !e.added.empty() || !e.changed.empty();

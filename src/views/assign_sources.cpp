@@ -11,16 +11,6 @@ namespace {
 
 constexpr char kDot[] = " \u00B7 ";
 
-std::string Joined(const std::vector<std::string>& parts,
-                   std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 // Lower case, letters and digits only: "Saitek X-56 Stick" → "saitekx56stick".
 std::string Normalised(std::string_view name) {
   std::string out;

@@ -9,14 +9,6 @@
 namespace stickwise {
 namespace {
 
-std::string Trimmed(std::string_view text) {
-  const char* kSpace = " \t\r\n\f\v";
-  size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string_view::npos) return "";
-  size_t end = text.find_last_not_of(kSpace);
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
 Json Run(std::string text, bool bold = false) {
   return Json{{"text", std::move(text)}, {"bold", bold}};
 }

@@ -13,18 +13,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, checkAccessible, e2eMain, invokeOk, REALDATA, screenshotPath, servePage, show, STEP_MS } from './lib.mjs';
+import { check, checkAccessible, e2eMain, invokeOk, REALDATA, screenshotPath, servePage, show, STEP_MS, until } from './lib.mjs';
 
 const INSTALL = path.join(REALDATA, 'Variosss__DCS-Datamine');
 const state = (page) => invokeOk(page, 'app.state');
-
-async function until(page, step, fn, arg) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout: STEP_MS });
-  } catch (error) {
-    throw new Error(`${step}: ${error.message.split('\n')[0]}`);
-  }
-}
 
 const groups = async (page) => Number((await state(page)).map.stats.groups.replace(/,/g, ''));
 const row = (page, column, name) =>

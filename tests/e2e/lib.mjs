@@ -148,6 +148,15 @@ export async function openBrowser(scratch, cleanup, name = 'chromium') {
   return { context, page, problems };
 }
 
+// page.waitForFunction with the step named in the failure.
+export async function until(page, step, fn, arg) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout: STEP_MS });
+  } catch (error) {
+    throw new Error(`${step}: ${error.message.split('\n')[0]}`);
+  }
+}
+
 // Calls a bridge command from inside the page: {result} or {error}.
 export function invokeIn(page, name, args = {}) {
   return page.evaluate(

@@ -20,21 +20,13 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, checkAccessible, e2eMain, invokeOk, REALDATA, screenshotPath, servePage, show, STEP_MS } from './lib.mjs';
+import { check, checkAccessible, e2eMain, invokeOk, REALDATA, screenshotPath, servePage, show, STEP_MS, until } from './lib.mjs';
 
 const INSTALL = path.join(REALDATA, 'Variosss__DCS-Datamine');
 const PLAYER = path.join(REALDATA, 'dtruck260__DCSMapping', 'F-16C_50', 'joystick');
 const STICK_FILE = 'Saitek Pro Flight X-56 Rhino Stick {DC67FE70-6767-11ef-8002-444553540000}.diff.lua';
 
 const state = (page) => invokeOk(page, 'app.state');
-
-async function until(page, step, fn, arg) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout: STEP_MS });
-  } catch (error) {
-    throw new Error(`${step}: ${error.message.split('\n')[0]}`);
-  }
-}
 
 async function openAircraft(page, moduleId) {
   await invokeOk(page, 'window.select_aircraft', { moduleId });

@@ -11,19 +11,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, checkAccessible, e2eMain, invokeOk, REPO, screenshotPath, servePage, show, STEP_MS } from './lib.mjs';
+import { check, checkAccessible, e2eMain, invokeOk, REPO, screenshotPath, servePage, show, STEP_MS, until } from './lib.mjs';
 
 const THROTTLE = 'Saitek Pro Flight X-56 Rhino Throttle {A2B1C4A0-1F2B-11ee-8001-444553540000}.diff.lua';
 const state = (page) => invokeOk(page, 'app.state');
-
-// page.waitForFunction with the step named in the failure.
-async function until(page, step, fn, arg) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout: STEP_MS });
-  } catch (error) {
-    throw new Error(`${step}: ${error.message.split('\n')[0]}`);
-  }
-}
 
 // The response curve as drawn: the same rules as the program's, written
 // out again here so that the test does not take the program's word for it.
