@@ -358,6 +358,14 @@ Status WindowModel::SetTypeFilter(const std::string& filter) {
   });
   if (!any) return Error("No aircraft of type " + filter + " in the list");
   type_filter_ = filter;
+  // The Aircraft box follows the filter: an aircraft it hides gives way to
+  // the first one it shows, rather than leaving the box blank while the
+  // hidden aircraft's commands stay on screen.
+  const std::vector<AircraftSummary> shown = Filtered();
+  const bool still_shown = std::any_of(
+      shown.begin(), shown.end(),
+      [&](const AircraftSummary& a) { return a.id == selected_aircraft_; });
+  if (!still_shown) return SelectAircraft(shown.front().id);
   return Ok();
 }
 

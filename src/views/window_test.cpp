@@ -214,10 +214,22 @@ TEST_F(WindowModelTest, TypeCountsReadZeroUntilTheTypesArrive) {
   EXPECT_EQ(options[2]["label"], "Propeller (0)");
   EXPECT_EQ(options[2]["disabled"], true);
   EXPECT_EQ(options[3]["label"], "Helicopters (1)");
+  const std::optional<std::string> jet = model_.selected_aircraft();
   ASSERT_TRUE(model_.SetTypeFilter("helicopter"));
   Json shown = model_.ToJson()["aircraft"];
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]["id"], "UH-1H");
+  // The jet the filter hides gives way to the helicopter, which loads.
+  EXPECT_NE(jet, "UH-1H");
+  EXPECT_EQ(model_.selected_aircraft(), "UH-1H");
+  EXPECT_EQ(model_.ToJson()["selectedAircraft"], "UH-1H");
+  EXPECT_TRUE(model_.loading());
+  runner_.RunAll();
+  ASSERT_TRUE(model_.loaded_seat());
+  EXPECT_EQ(model_.loaded_seat()->aircraft.id, "UH-1H");
+  // Back to all: the helicopter stays selected.
+  ASSERT_TRUE(model_.SetTypeFilter("all"));
+  EXPECT_EQ(model_.selected_aircraft(), "UH-1H");
   EXPECT_FALSE(model_.SetTypeFilter("prop"));
   EXPECT_FALSE(model_.SetTypeFilter("tank"));
 }
