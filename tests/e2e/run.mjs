@@ -112,6 +112,11 @@ async function run({ binary, scratch, cleanup }) {
     async () => (await fetch('/invoke/dcs_installs', { method: 'POST', body: '{}' })).status,
   );
   check(status === 403, `a call without the token answered ${status}, not 403`);
+  // The page opened without its token says which address to open.
+  const bare = await page.context().newPage();
+  await bare.goto(new URL('/', page.url()).href);
+  await bare.getByText(/^This address is missing its key\. Open the full address Stickwise printed/).waitFor();
+  await bare.close();
 
   // A folder scan from the page, answering its own path dialog.
   await page.getByRole('button', { name: 'Choose another folder…' }).click();

@@ -10,7 +10,27 @@ import { StartScreen } from './views/start-screen';
 // value); the window opens the page without it.
 const authoring = new URLSearchParams(location.search).has('authoring');
 
+// Browser mode answers only the address it printed, which carries the run's
+// secret token; the window loads the page from its own scheme without one.
+const missingToken =
+  location.protocol.startsWith('http') && !new URLSearchParams(location.search).get('token');
+
 export function App() {
+  if (missingToken) {
+    return (
+      <main class="no-token">
+        <h1>Stickwise</h1>
+        <p>
+          This address is missing its key. Open the full address Stickwise printed when it started (the one
+          ending in <code>?token=…</code>).
+        </p>
+      </main>
+    );
+  }
+  return <ConnectedApp />;
+}
+
+function ConnectedApp() {
   const state = useAppState();
   const window = state?.window;
   const startupWarning = useStartupWarning();
