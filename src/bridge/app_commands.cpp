@@ -60,6 +60,7 @@ Schema WindowStateSchema() {
            {"topBar", S::Object({{"modules", S::Integer()},
                                  {"matched", S::Integer()},
                                  {"scanned", S::Integer()},
+                                 {"demo", S::Boolean()},
                                  {"text", S::String()}})
                           .OrNull()},
            {"typeFilter", type},

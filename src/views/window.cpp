@@ -424,7 +424,13 @@ std::vector<AircraftSummary> WindowModel::Filtered() const {
 
 Json WindowModel::PickerJson(const Picker& p) const {
   Json installs = Json::array();
-  for (const auto& install : installs_) installs.push_back(install.ToJson());
+  for (const auto& install : installs_) {
+    // Adding a folder that is already open would count its aircraft twice.
+    const bool open = std::find(roots_so_far_.begin(), roots_so_far_.end(),
+                                install.path) != roots_so_far_.end();
+    if (&p == &mods_picker_ && open) continue;
+    installs.push_back(install.ToJson());
+  }
   Json progress = nullptr;
   if (p.progress) {
     progress = Json::object();
@@ -488,6 +494,14 @@ Json WindowModel::ToJson() const {
     top_bar["modules"] = catalogue_->modules.size();
     top_bar["matched"] = catalogue_->matched;
     top_bar["scanned"] = catalogue_->scanned;
+    // The made-up installation of --demo, so that nobody takes its
+    // aircraft for their own.
+    top_bar["demo"] = std::any_of(
+        installs_.begin(), installs_.end(), [&](const InstallRecord& install) {
+          return install.source == "demo" &&
+                 std::find(roots_so_far_.begin(), roots_so_far_.end(),
+                           install.path) != roots_so_far_.end();
+        });
     top_bar["text"] = std::to_string(catalogue_->modules.size()) +
                       " aircraft \u00B7 " +
                       std::to_string(catalogue_->matched) + " files read of " +

@@ -355,6 +355,18 @@ TEST_F(WindowModelTest, AFolderWithoutAircraftChangesNothing) {
   EXPECT_FALSE(model_.busy());
 }
 
+TEST_F(WindowModelTest, AnOpenInstallationIsNotOfferedAgainAndTheDemoSaysSo) {
+  model_.OfferInstalls({InstallRecord{"/games/DCS", std::nullopt, "demo"}});
+  fakes_.folders["/games/DCS"] = fakes_.folders["/games/DCS World"];
+  model_.OpenInstall(PickerId::kStart, "/games/DCS");
+  runner_.RunAll();
+  Json state = model_.ToJson();
+  ASSERT_TRUE(model_.has_catalogue());
+  EXPECT_TRUE(state["topBar"]["demo"]);
+  EXPECT_TRUE(state["pickers"]["mods"]["installs"].empty());
+  EXPECT_EQ(state["pickers"]["start"]["installs"].size(), 1u);
+}
+
 TEST_F(WindowModelTest, OpeningAnInstallationWithoutAircraftNamesItsPath) {
   fakes_.folders["C:\\Games\\DCS World"] = fakes_.folders["/games/Stray"];
   model_.Start();

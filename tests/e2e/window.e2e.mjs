@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, checkAccessible, e2eMain, REALDATA, REPO, screenshotPath, servePage, show, stopServer } from './lib.mjs';
+import { check, checkAccessible, e2eMain, REALDATA, REPO, screenshotPath, servePage, show, stopServer, until } from './lib.mjs';
 
 const DEMO = path.join(REPO, 'tests', 'fixtures', 'demo');
 const REAL_INSTALL = path.join(REALDATA, 'Variosss__DCS-Datamine');
@@ -151,11 +151,26 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
     helicopters.length === byType.helicopter + 1,
     `${name}: the helicopter filter lists ${show(helicopters)}`,
   );
+  // The jet the filter hides gives way to the first helicopter.
+  if (byType.helicopter > 0) {
+    await until(
+      page,
+      `${name}: the first helicopter selected`,
+      (first) => document.querySelector('.assign-view .panel-title')?.textContent?.startsWith(first),
+      helicopters[0],
+    );
+    check((await selectedLabel(aircraftField(page))) === helicopters[0], `${name}: the Aircraft box is not on the first helicopter`);
+  }
   await typeField(page).selectOption('all');
   await page.waitForFunction(
     (n) => document.querySelectorAll('.sidebar label:nth-of-type(2) select option').length === n,
     expected.modules.length + 1,
   );
+  // Back on the two-seat aircraft and its last seat for the rest.
+  await aircraftField(page).selectOption(multi.id);
+  await seatField(page).waitFor();
+  await seatField(page).selectOption(lastSeat.id);
+  await waitForCommandList(page, heading);
 
   // "Aircraft not listed…" opens the dialog and keeps the selection.
   await aircraftField(page).selectOption('__not-listed__');
@@ -240,9 +255,13 @@ async function run(env) {
   await demo.page.locator('.top-bar-counts').waitFor();
   const demoCounts = flat(await demo.page.locator('.top-bar-counts').innerText());
   check(demoCounts.startsWith('8 aircraft · '), `--demo: the top bar reads ${show(demoCounts)}`);
+  // It says it is made up, and does not offer itself again under "Add mod
+  // aircraft" (which would count its aircraft twice).
+  await demo.page.getByText('Demo installation', { exact: true }).waitFor();
+  await demo.page.getByText('Press a button on the simulated stick, then click a command', { exact: true }).waitFor();
   check(
-    (await demo.page.getByRole('button', { name: /^Open this installation/ }).innerText()).includes('demo'),
-    '--demo: the sidebar does not offer the demo installation',
+    (await demo.page.getByRole('button', { name: /^Open this installation/ }).count()) === 0,
+    '--demo: the sidebar offers the open demo installation again',
   );
   const devices = await demo.page.evaluate(() => globalThis.stickwise.invoke('hid_list'));
   check(

@@ -592,7 +592,7 @@ export interface WindowState {
   tab: Tab;
   startError: string | null;
   pickers: { start: PickerState; mods: PickerState };
-  topBar: { modules: number; matched: number; scanned: number; text: string } | null;
+  topBar: { modules: number; matched: number; scanned: number; demo: boolean; text: string } | null;
   typeFilter: TypeFilter;
   typeOptions: TypeOption[];
   aircraft: Array<{ id: string; displayName: string }>;

@@ -36,6 +36,12 @@ export function MainWindow({ state, window, notices }: MainWindowProps) {
           <span class="title-dot" aria-hidden="true" />
           Stickwise
         </h1>
+        {window.topBar?.demo && (
+          <span class="demo-line">
+            <span class="tag">Demo installation</span>
+            <span class="quiet">Press a button on the simulated stick, then click a command</span>
+          </span>
+        )}
         {window.topBar && <span class="top-bar-counts">{window.topBar.text}</span>}
       </header>
       <div class="columns">
