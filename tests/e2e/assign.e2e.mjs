@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, checkAccessible, e2eMain, invokeOk, REALDATA, screenshotPath, servePage, show, writeTree } from './lib.mjs';
+import { check, checkAccessible, e2eMain, invokeOk, REALDATA, screenshotPath, servePage, show, until, writeTree } from './lib.mjs';
 
 const STICK = 'Saitek Pro Flight X-56 Rhino Stick {E2B1C4A0-1F2B-11ee-8001-444553540000}.diff.lua';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -96,7 +96,8 @@ async function mouseJourney(ctx, sg, dataDir, target) {
   await invokeOk(page, 'demo.press', { layoutId: 'x56-throttle', control: 'JOY_BTN1', down: false });
   await invokeOk(page, 'demo.press', { layoutId: 'x56-throttle', control: 'JOY_BTN12', down: false });
   await page.locator('.device-panel select').selectOption('x56-stick');
-  await dot(page, 'JOY_BTN1').waitFor();
+  // JOY_BTN1 is on both devices: wait for the stick's legend.
+  await until(page, 'the stick shown again', () => document.querySelector('.legend h3')?.textContent === '23 controls');
 
   // Drag a command onto a dot.
   await searchFor(page, 'Landing Gear Up/Down');

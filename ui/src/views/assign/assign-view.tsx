@@ -123,7 +123,11 @@ export function AssignView({ state }: { state: AppState }) {
               </p>
             )}
           </section>
-          <Picker assign={assign} command={commandsInUse(state)} />
+          <Picker
+            key={`${state.seat?.aircraftId ?? ''}/${state.seat?.seat ?? ''}`}
+            assign={assign}
+            command={commandsInUse(state)}
+          />
         </div>
       )}
       <ActionBar assign={assign} />

@@ -1,7 +1,7 @@
 // The command picker: the bindable commands of the list in use, filtered
 // by the program; a click assigns to the selected control, a drag carries
 // the command to any control.
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { act, type ListedCommand } from '../../state/app-state';
 import type { AssignState } from '../../state/assign-state';
 import { dragSource } from './drag';
@@ -13,8 +13,9 @@ interface PickerProps {
 
 export function Picker({ assign, command }: PickerProps) {
   const picker = assign.picker;
+  // The field keeps what is typed; the program's copy can lag behind it by
+  // the answers still on their way. A new seat mounts a new picker.
   const [search, setSearch] = useState(picker.search);
-  useEffect(() => setSearch(picker.search), [assign.deviceId]);
   const pick = (index: number) => void act('assign.pick_command', { command: index });
   return (
     <section class="command-picker" aria-label="Commands">
