@@ -115,7 +115,9 @@ std::function<void(const WalkProgress&)> WindowModel::ProgressTo(PickerId id) {
 void WindowModel::OpenInstall(PickerId id, const std::string& path) {
   if (!Idle(id)) return;
   Picker& p = picker(id);
+  // A new attempt replaces what the last one said.
   p.error.reset();
+  start_error_.reset();
   p.progress = WalkProgress{0, 0, path};
   // The Saved Games folder of the installation opened last serves the
   // profile lookups, even when this installation has none.
@@ -139,6 +141,11 @@ void WindowModel::OpenInstall(PickerId id, const std::string& path) {
         return;
       }
       std::string name = InstallFolderName(path);
+      if (files->empty() && catalogue_) {
+        // Nothing was added: say so under this picker, not as if added.
+        p.error = NoAircraftMessage(name);
+        return;
+      }
       p.picked = name;
       OpenFiles(std::move(*files), name, path);
     });
@@ -149,6 +156,7 @@ void WindowModel::OpenFolder(PickerId id, const std::string& root) {
   if (!Idle(id)) return;
   Picker& p = picker(id);
   p.error.reset();
+  start_error_.reset();
   p.progress = WalkProgress{0, 0, root};
   runner_.Run([this, id, root] {
     auto walked = services_.walk_folder(root, ProgressTo(id));
@@ -157,6 +165,10 @@ void WindowModel::OpenFolder(PickerId id, const std::string& root) {
       p.progress.reset();
       if (!walked) {
         p.error = walked.error();
+        return;
+      }
+      if (walked->files.empty() && catalogue_) {
+        p.error = NoAircraftMessage(walked->name);
         return;
       }
       p.picked = walked->name;

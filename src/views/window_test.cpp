@@ -340,8 +340,10 @@ TEST_F(WindowModelTest, AFolderWithoutAircraftChangesNothing) {
   runner_.RunAll();
   Json after = model_.ToJson();
   EXPECT_EQ(fakes_.loads.size(), loads);
-  EXPECT_EQ(after["pickers"]["mods"]["picked"], "Empty");
-  after["pickers"]["mods"]["picked"] = nullptr;
+  // Not shown as added: the picker says the folder held no aircraft.
+  EXPECT_EQ(after["pickers"]["mods"]["picked"], nullptr);
+  EXPECT_EQ(after["pickers"]["mods"]["error"], NoAircraftMessage("Empty"));
+  after["pickers"]["mods"]["error"] = nullptr;
   EXPECT_EQ(after, before);
 
   // Files that form no aircraft join the files so far; the aircraft and
@@ -349,6 +351,7 @@ TEST_F(WindowModelTest, AFolderWithoutAircraftChangesNothing) {
   model_.OpenFolder(PickerId::kMods, "/games/Stray");
   runner_.RunAll();
   after = model_.ToJson();
+  EXPECT_EQ(after["pickers"]["mods"]["error"], nullptr);  // a new attempt
   EXPECT_EQ(after["aircraft"], before["aircraft"]);
   EXPECT_EQ(Selection(), "F-16C/F-16C");
   EXPECT_EQ(after["startError"], nullptr);
