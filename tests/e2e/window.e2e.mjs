@@ -78,6 +78,13 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
   check(await page.getByText('Your DCS installation', { exact: true }).isVisible(), `${name}: the picker label is missing`);
   await checkAccessible(page, 'the start screen');
   if (screenshots) await page.screenshot({ path: screenshotPath('window-start.png'), fullPage: true });
+  // At the window's minimum size the folder button is in view unscrolled.
+  const size = page.viewportSize();
+  await page.setViewportSize({ width: 1100, height: 700 });
+  const box = await page.getByRole('button', { name: 'Choose another folder…' }).boundingBox();
+  check(box && box.y + box.height <= 700, `${name}: at 1100 × 700 the folder button ends at ${box && box.y + box.height}`);
+  if (screenshots) await page.screenshot({ path: screenshotPath('window-start-1100x700.png') });
+  await page.setViewportSize(size);
 
   await openFromStart(page, folder);
 
