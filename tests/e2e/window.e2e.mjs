@@ -180,6 +180,7 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
   await waitForCommandList(page, heading);
 
   // "Aircraft not listed…" opens the dialog and keeps the selection.
+  await aircraftField(page).focus();
   await aircraftField(page).selectOption('__not-listed__');
   const dialog = page.getByRole('dialog', { name: 'Aircraft not in the list?' });
   await dialog.waitFor();
@@ -191,6 +192,22 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
   check((await selectedLabel(aircraftField(page))) === multi.displayName, `${name}: the selection moved when the dialog opened`);
   await checkAccessible(page, 'the missing-aircraft dialog');
   if (screenshots) await page.screenshot({ path: screenshotPath('window-missing-dialog.png') });
+  // The keyboard stays inside, and Escape closes it with focus back on the
+  // Aircraft box that opened it.
+  for (let i = 0; i < 6; i++) await page.keyboard.press('Tab');
+  check(
+    await dialog.evaluate((box) => box.contains(document.activeElement)),
+    `${name}: Tab left the missing-aircraft dialog`,
+  );
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  check(
+    await aircraftField(page).evaluate((select) => select === document.activeElement),
+    `${name}: after Escape the focus is not back on the Aircraft box`,
+  );
+  await aircraftField(page).focus();
+  await aircraftField(page).selectOption('__not-listed__');
+  await dialog.waitFor();
   // "Add another folder…" with a cancelled chooser changes nothing.
   await dialog.getByRole('button', { name: 'Add another folder…' }).click();
   await dialog.waitFor({ state: 'detached' });

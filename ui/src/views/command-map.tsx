@@ -7,7 +7,7 @@ import type { AutoAssign, MapColumn, MapRow, MapState } from '../bridge/commands
 import { act } from '../state/app-state';
 import type { Run } from '../state/assign-state';
 import { Spinner } from '../components/spinner';
-import { DialogFrame } from './assign/dialog-frame';
+import { DialogFrame } from '../components/dialog-frame';
 import { Runs } from './assign/runs';
 import './command-map.css';
 

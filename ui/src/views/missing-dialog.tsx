@@ -1,14 +1,11 @@
 // "Aircraft not in the list?": where missing aircraft usually are, and a way
 // to add that folder.
-import { useEffect, useRef } from 'preact/hooks';
+import { DialogFrame } from '../components/dialog-frame';
 import { chooseFolder, openUrl } from '../bridge';
 import { act } from '../state/app-state';
 import { reportFailure } from '../state/failures';
 
 export function MissingAircraftDialog({ shopUrl }: { shopUrl: string }) {
-  const close = useRef<HTMLButtonElement>(null);
-  useEffect(() => close.current?.focus(), []);
-
   const onClose = () => void act('window.missing_dialog', { open: false });
   const addFolder = async () => {
     await act('window.begin_add_folder');
@@ -23,61 +20,45 @@ export function MissingAircraftDialog({ shopUrl }: { shopUrl: string }) {
   };
 
   return (
-    <div
-      class="backdrop"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div
-        class="dialog missing"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="missing-title"
-        onKeyDown={(event) => {
-          if (event.key === 'Escape') onClose();
-        }}
-      >
-        <h2 id="missing-title">Aircraft not in the list?</h2>
-        <p class="lede">
-          The list is whatever was found in the folders you picked. If something is missing, it is
-          one of two things.
+    <DialogFrame title="Aircraft not in the list?" onDismiss={onClose} class="missing">
+      <p class="lede">
+        The list is whatever was found in the folders you picked. If something is missing, it is
+        one of two things.
+      </p>
+      <div class="block">
+        <p>
+          <strong>You have it, but it lives elsewhere.</strong> DCS loads aircraft you installed
+          yourself — mods, community aircraft, anything not delivered by the updater — from{' '}
+          <code>{'…\\Saved\u00a0Games\\DCS\\Mods\\aircraft'}</code>, which is a different place
+          entirely from the DCS folder. Add that folder and it joins the list; the aircraft you
+          already have stay.
         </p>
-        <div class="block">
-          <p>
-            <strong>You have it, but it lives elsewhere.</strong> DCS loads aircraft you installed
-            yourself — mods, community aircraft, anything not delivered by the updater — from{' '}
-            <code>{'…\\Saved\u00a0Games\\DCS\\Mods\\aircraft'}</code>, which is a different place
-            entirely from the DCS folder. Add that folder and it joins the list; the aircraft you
-            already have stay.
-          </p>
-          <button type="button" class="button primary" onClick={() => void addFolder()}>
-            Add another folder…
-          </button>
-        </div>
-        <p class="note">
-          <strong>Or it is not installed.</strong> Nothing can be bound for an aircraft that is not
-          on the disk: the command list comes from its own files, and inventing one would produce a
-          profile DCS quietly ignores. Everything DCS sells is in the{' '}
-          <a
-            href={shopUrl}
-            target="_blank"
-            rel="noreferrer"
-            onClick={(event) => {
-              event.preventDefault();
-              void openUrl(shopUrl).catch(reportFailure);
-            }}
-          >
-            module shop
-          </a>
-          .
-        </p>
-        <div class="dialog-buttons">
-          <button ref={close} type="button" class="button" onClick={onClose}>
-            Close
-          </button>
-        </div>
+        <button type="button" class="button primary" onClick={() => void addFolder()}>
+          Add another folder…
+        </button>
       </div>
-    </div>
+      <p class="note">
+        <strong>Or it is not installed.</strong> Nothing can be bound for an aircraft that is not
+        on the disk: the command list comes from its own files, and inventing one would produce a
+        profile DCS quietly ignores. Everything DCS sells is in the{' '}
+        <a
+          href={shopUrl}
+          target="_blank"
+          rel="noreferrer"
+          onClick={(event) => {
+            event.preventDefault();
+            void openUrl(shopUrl).catch(reportFailure);
+          }}
+        >
+          module shop
+        </a>
+        .
+      </p>
+      <div class="dialog-buttons">
+        <button type="button" class="button" data-autofocus onClick={onClose}>
+          Close
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

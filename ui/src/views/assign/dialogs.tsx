@@ -5,7 +5,7 @@ import { invoke } from '../../bridge';
 import { act } from '../../state/app-state';
 import type { IdentifyState } from '../../bridge/commands.gen';
 import type { AlreadyBound, Confirmation, Unsupported } from '../../state/assign-state';
-import { DialogFrame } from './dialog-frame';
+import { DialogFrame } from '../../components/dialog-frame';
 import { Runs } from './runs';
 
 export function AlreadyBoundDialog({ dialog }: { dialog: AlreadyBound }) {
