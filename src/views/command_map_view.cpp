@@ -35,7 +35,10 @@ CommandMapView::CommandMapView(SettingsStore& store, Clock& clock,
       runner_(runner),
       alive_(std::make_shared<uint64_t>(0)) {}
 
-CommandMapView::~CommandMapView() { alive_.reset(); }
+CommandMapView::~CommandMapView() {
+  if (linked_timer_ != 0) clock_.Cancel(linked_timer_);
+  alive_.reset();
+}
 
 void CommandMapView::Open(SeatSource source) {
   Close();
@@ -54,6 +57,8 @@ void CommandMapView::Open(SeatSource source) {
 void CommandMapView::Close() {
   // Loads and timers still under way find a new generation and do nothing.
   ++*alive_;
+  if (linked_timer_ != 0) clock_.Cancel(linked_timer_);
+  linked_timer_ = 0;
   source_.reset();
   columns_.clear();
   picked_.reset();
@@ -204,7 +209,8 @@ void CommandMapView::Pair(const GroupMember& a, const GroupMember& b) {
   const uint64_t mine = ++linked_generation_;
   const uint64_t open = *alive_;
   std::weak_ptr<uint64_t> alive = alive_;
-  clock_.CallAfter(kJustLinkedMs, [this, alive, open, mine] {
+  if (linked_timer_ != 0) clock_.Cancel(linked_timer_);
+  linked_timer_ = clock_.CallAfter(kJustLinkedMs, [this, alive, open, mine] {
     std::shared_ptr<uint64_t> held = alive.lock();
     if (!held || *held != open) return;  // the tab closed meanwhile
     runner_.Post([this, alive, open, mine] {

@@ -150,6 +150,7 @@ class CommandMapView {
   std::optional<std::string> notice_;
   std::vector<std::string> just_linked_;
   uint64_t linked_generation_ = 0;
+  uint64_t linked_timer_ = 0;  // the clock's id of the marks' timer, or 0
   bool hide_identical_ = false;
   bool hide_mapped_ = false;
   bool only_mapped_ = false;

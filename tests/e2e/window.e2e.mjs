@@ -214,7 +214,19 @@ async function journey({ binary, scratch, cleanup }, { name, folder, twoSeats, s
   await page.waitForFunction(() => !document.querySelector('.picker-mods button[disabled]'));
   check((await selectedLabel(aircraftField(page))) === multi.displayName, `${name}: the selection moved after a cancelled add`);
 
-  // Manual and back: the assign tab stays in the page, hidden.
+  // Manual and back: the assign tab stays in the page, hidden. The tabs
+  // answer the arrow keys.
+  await page.getByRole('tab', { name: 'Assign & export' }).focus();
+  await page.keyboard.press('ArrowRight');
+  await until(page, `${name}: ArrowRight chooses the Manual tab`, () =>
+    document.activeElement?.id === 'tab-manual' && document.activeElement.getAttribute('aria-selected') === 'true',
+  );
+  check(
+    (await page.getByRole('tab', { name: 'Manual' }).getAttribute('aria-controls')) === 'panel-manual',
+    `${name}: the Manual tab does not name its panel`,
+  );
+  await page.keyboard.press('ArrowLeft');
+  await until(page, `${name}: ArrowLeft goes back`, () => document.activeElement?.id === 'tab-assign');
   await page.getByRole('tab', { name: 'Manual' }).click();
   await page.getByRole('heading', { name: 'How Stickwise works' }).waitFor();
   check((await page.locator('.assign-view').count()) === 1, `${name}: the assign tab left the page`);

@@ -2,6 +2,7 @@
 // selection and a way to add further folders, and the tabbed content.
 import { WarningNote } from '../components/note';
 import { Spinner } from '../components/spinner';
+import { tabIndexOf, tabKeys } from '../components/tabs';
 import { act, type AppState, type WindowState } from '../state/app-state';
 import { openAssign } from '../state/assign-state';
 import { AssignView, DevicePanel } from './assign/assign-view';
@@ -124,14 +125,27 @@ export function MainWindow({ state, window, notices }: MainWindowProps) {
           {notices.map((text) => (
             <WarningNote key={text}>{text}</WarningNote>
           ))}
-          <div class="tabs" role="tablist">
+          <div
+            class="tabs"
+            role="tablist"
+            aria-label="Views"
+            onKeyDown={tabKeys(
+              tabs.map(([tab]) => tab),
+              window.tab,
+              (tab) => `tab-${tab}`,
+              (tab) => void act('window.set_tab', { tab }),
+            )}
+          >
             {tabs.map(([tab, label]) => (
               <button
                 key={tab}
+                id={`tab-${tab}`}
                 type="button"
                 role="tab"
                 class={tab === window.tab ? 'tab active' : 'tab'}
                 aria-selected={tab === window.tab}
+                aria-controls={`panel-${tab}`}
+                tabIndex={tabIndexOf(tab === window.tab)}
                 onClick={() => void act('window.set_tab', { tab })}
               >
                 {label}
@@ -140,16 +154,22 @@ export function MainWindow({ state, window, notices }: MainWindowProps) {
           </div>
           {/* The assign tab stays in the page while another tab shows, so its
               view keeps its state. */}
-          <section class="tab-panel" role="tabpanel" hidden={window.tab !== 'assign'}>
+          <section
+            class="tab-panel"
+            role="tabpanel"
+            id="panel-assign"
+            aria-labelledby="tab-assign"
+            hidden={window.tab !== 'assign'}
+          >
             <AssignTab state={state} window={window} />
           </section>
           {window.tab === 'map' && (
-            <section class="tab-panel" role="tabpanel">
+            <section class="tab-panel" role="tabpanel" id="panel-map" aria-labelledby="tab-map">
               <CommandMap map={state.map} />
             </section>
           )}
           {window.tab === 'manual' && (
-            <section class="tab-panel" role="tabpanel">
+            <section class="tab-panel" role="tabpanel" id="panel-manual" aria-labelledby="tab-manual">
               <Manual supportAddress={window.supportAddress} />
             </section>
           )}

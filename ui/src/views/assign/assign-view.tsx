@@ -14,6 +14,7 @@ import { TuningMode } from './tuning';
 import { PrintSheet } from './print-sheet';
 import { Toolbar, TransferDialog, UnconfirmedNote } from './sources';
 import { Spinner } from '../../components/spinner';
+import { tabIndexOf, tabKeys } from '../../components/tabs';
 
 const MODES: ReadonlyArray<readonly [AssignState['mode'], string]> = [
   ['schematic', 'Schematic'],
@@ -84,13 +85,26 @@ export function AssignView({ state }: { state: AppState }) {
         <div class="assign-columns">
           <section class="controls-column">
             <div class="mode-row">
-              <div class="mode-pills" role="tablist" aria-label="View">
+              <div
+                class="mode-pills"
+                role="tablist"
+                aria-label="View"
+                onKeyDown={tabKeys(
+                  MODES.map(([mode]) => mode),
+                  assign.mode,
+                  (mode) => `mode-tab-${mode}`,
+                  (mode) => void act('assign.set_mode', { mode }),
+                )}
+              >
                 {MODES.map(([mode, label]) => (
                   <button
                     key={mode}
+                    id={`mode-tab-${mode}`}
                     type="button"
                     role="tab"
                     aria-selected={assign.mode === mode}
+                    aria-controls="mode-panel"
+                    tabIndex={tabIndexOf(assign.mode === mode)}
                     class={assign.mode === mode ? 'pill active' : 'pill'}
                     onClick={() => void act('assign.set_mode', { mode })}
                   >
@@ -110,9 +124,11 @@ export function AssignView({ state }: { state: AppState }) {
               </button>
             </div>
             {state.dialogs?.identify?.open && <IdentifyDialog dialog={state.dialogs.identify} />}
-            {assign.mode === 'schematic' && <Diagram assign={assign} device={device} lit={lit} images={images} />}
-            {assign.mode === 'list' && <ListMode assign={assign} device={device} />}
-            {assign.mode === 'tuning' && <TuningMode tuning={state.tuning} deviceId={device.layout.id} />}
+            <div id="mode-panel" role="tabpanel" aria-labelledby={`mode-tab-${assign.mode}`}>
+              {assign.mode === 'schematic' && <Diagram assign={assign} device={device} lit={lit} images={images} />}
+              {assign.mode === 'list' && <ListMode assign={assign} device={device} />}
+              {assign.mode === 'tuning' && <TuningMode tuning={state.tuning} deviceId={device.layout.id} />}
+            </div>
             {assign.offMap.length > 0 && (
               <p class="note off-map">
                 Also in this profile, on controls our map does not cover:{' '}
