@@ -378,31 +378,33 @@ Status CommandMapView::AddTicked() {
 
 // ---- State ------------------------------------------------------------------
 
-std::set<std::string> CommandMapView::TwinNames() const {
-  std::vector<const Column*> loaded;
+CommandMapView::Lookup CommandMapView::BuildLookup() const {
+  Lookup lookup;
   for (const Column& column : columns_) {
-    if (Loaded(column)) loaded.push_back(&column);
-  }
-  std::set<std::string> twins;
-  if (loaded.size() < 2) return twins;
-  for (const Command& command : loaded[0]->loaded->commands) {
-    bool everywhere = true;
-    for (size_t i = 1; i < loaded.size(); ++i) {
-      everywhere = everywhere && HasName(*loaded[i]->loaded, command.name);
+    std::set<std::string>& names = lookup.names.emplace_back();
+    if (!Loaded(column)) continue;
+    for (const Command& command : column.loaded->commands) {
+      names.insert(command.name);
     }
-    if (everywhere) twins.insert(command.name);
   }
-  return twins;
-}
-
-const CommandGroup* CommandMapView::GroupOf(const std::string& name) const {
-  const CommandGroup* found = nullptr;
   for (const CommandGroup& group : effective_.groups) {
     for (const GroupMember& member : group.members) {
-      if (member.name == name) found = &group;  // the last listed wins
+      lookup.group_of[member.name] = &group;  // the last listed wins
     }
   }
-  return found;
+  std::vector<const std::set<std::string>*> loaded;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (Loaded(columns_[i])) loaded.push_back(&lookup.names[i]);
+  }
+  if (loaded.size() >= 2) {
+    for (const std::string& name : *loaded[0]) {
+      if (std::all_of(loaded.begin() + 1, loaded.end(),
+                      [&](const auto* names) { return names->count(name); })) {
+        lookup.twins.insert(name);
+      }
+    }
+  }
+  return lookup;
 }
 
 // A column:
@@ -412,8 +414,7 @@ const CommandGroup* CommandMapView::GroupOf(const std::string& name) const {
 //   rows: [{name, group (id | null), twin, twins: [{aircraft, name}],
 //           partners: [{aircraft, name}], mapped, selected, justLinked,
 //           disabled, removable}]}
-Json CommandMapView::ColumnJson(size_t index,
-                                const std::set<std::string>& twins) const {
+Json CommandMapView::ColumnJson(size_t index, const Lookup& lookup) const {
   const Column& column = columns_[index];
   Json json = Json::object();
   json["moduleId"] = column.module_id;
@@ -478,10 +479,12 @@ Json CommandMapView::ColumnJson(size_t index,
                   *column.category) == command.categories.end()) {
       continue;
     }
-    const CommandGroup* group = GroupOf(name);
+    auto in_group = lookup.group_of.find(name);
+    const CommandGroup* group =
+        in_group == lookup.group_of.end() ? nullptr : in_group->second;
     if (hide_mapped_ && group != nullptr) continue;
     if (only_mapped_ && group == nullptr) continue;
-    const bool twin = twins.count(name) > 0;
+    const bool twin = lookup.twins.count(name) > 0;
     if (hide_identical_ && twin) continue;
     if (shown == kMapRowLimit) break;
     ++shown;
@@ -490,13 +493,14 @@ Json CommandMapView::ColumnJson(size_t index,
     Json partners = Json::array();
     for (size_t other = 0; other < columns_.size(); ++other) {
       if (other == index || !Loaded(columns_[other])) continue;
-      const LoadedSeat& there = *columns_[other].loaded;
+      const std::set<std::string>& there = lookup.names[other];
       const std::string aircraft = DisplayName(columns_[other].module_id);
-      if (twin && HasName(there, name)) {
+      if (twin && there.count(name)) {
         twin_of.push_back(Json{{"aircraft", aircraft}, {"name", name}});
       }
-      for (const GroupMember& partner : PartnersOf(effective_, name)) {
-        if (HasName(there, partner.name)) {
+      if (group == nullptr) continue;
+      for (const GroupMember& partner : group->members) {
+        if (partner.name != name && there.count(partner.name)) {
           partners.push_back(
               Json{{"aircraft", aircraft}, {"name", partner.name}});
         }
@@ -624,7 +628,8 @@ Json CommandMapView::ToJson() const {
   Json json = Json::object();
   json["open"] = is_open();
   if (!is_open()) return json;
-  const std::set<std::string> twins = TwinNames();
+  const Lookup lookup = BuildLookup();
+  const std::set<std::string>& twins = lookup.twins;
   const CommandMapStats stats = MapStats(effective_);
   json["stats"] = Json{{"groups", GroupDigits(stats.groups)},
                        {"commands", GroupDigits(stats.commands)}};
@@ -675,7 +680,7 @@ Json CommandMapView::ToJson() const {
   json["picked"] = picked_ ? Json(picked_->name) : Json(nullptr);
   Json columns = Json::array();
   for (size_t i = 0; i < columns_.size(); ++i) {
-    columns.push_back(ColumnJson(i, twins));
+    columns.push_back(ColumnJson(i, lookup));
   }
   json["columns"] = std::move(columns);
   Json aircraft = Json::array();

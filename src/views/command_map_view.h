@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -130,9 +131,16 @@ class CommandMapView {
   void SetPairings(CommandMap pairings);
   void Pair(const GroupMember& a, const GroupMember& b);
   Result<GroupMember> MemberAt(size_t column, const std::string& name) const;
-  std::set<std::string> TwinNames() const;
-  const CommandGroup* GroupOf(const std::string& name) const;
-  Json ColumnJson(size_t index, const std::set<std::string>& twins) const;
+  // What one state's rows look up, built once per state: each column's
+  // names (empty while not loaded), each name's group in the effective map
+  // (the last listed wins), and the names every loaded column has.
+  struct Lookup {
+    std::vector<std::set<std::string>> names;
+    std::map<std::string, const CommandGroup*> group_of;
+    std::set<std::string> twins;
+  };
+  Lookup BuildLookup() const;
+  Json ColumnJson(size_t index, const Lookup& lookup) const;
   Json AutoAssignJson() const;
 
   SettingsStore& store_;

@@ -1,7 +1,9 @@
 // The page's own path dialog, used where the program cannot show a native
-// chooser (browser mode): a title, a path field and Cancel / OK.
+// chooser (browser mode): a title, a path field and Cancel / OK, in the
+// shared modal frame (Escape cancels, focus stays inside).
 import { render } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { DialogFrame } from './dialog-frame';
 
 interface PathDialogProps {
   title: string;
@@ -11,43 +13,23 @@ interface PathDialogProps {
 
 export function PathDialog({ title, defaultPath, onDone }: PathDialogProps) {
   const [path, setPath] = useState(defaultPath);
-  const box = useRef<HTMLFormElement>(null);
   const field = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    field.current?.focus();
-    field.current?.select();
-  }, []);
-
+  // The frame focuses the field; its text is selected so typing replaces it.
+  useEffect(() => field.current?.select(), []);
   const chosen = path.trim();
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      onDone(null);
-    } else if (event.key === 'Tab' && box.current) {
-      keepFocusInside(box.current, event);
-    }
-  };
-
   return (
-    <div class="backdrop">
+    <DialogFrame title={title} onDismiss={() => onDone(null)}>
       <form
-        ref={box}
-        class="dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="path-dialog-title"
-        onKeyDown={onKeyDown}
         onSubmit={(event) => {
           event.preventDefault();
           if (chosen) onDone(chosen);
         }}
       >
-        <h2 id="path-dialog-title">{title}</h2>
         <label class="field">
           <span>Path</span>
           <input
             ref={field}
+            data-autofocus
             class="code"
             type="text"
             spellcheck={false}
@@ -65,25 +47,8 @@ export function PathDialog({ title, defaultPath, onDone }: PathDialogProps) {
           </button>
         </div>
       </form>
-    </div>
+    </DialogFrame>
   );
-}
-
-// Tab and Shift+Tab cycle through the dialog's own controls.
-function keepFocusInside(container: HTMLElement, event: KeyboardEvent) {
-  const items = Array.from(
-    container.querySelectorAll<HTMLElement>('input, button:not([disabled])'),
-  );
-  if (items.length === 0) return;
-  const first = items[0]!;
-  const last = items[items.length - 1]!;
-  if (event.shiftKey && document.activeElement === first) {
-    event.preventDefault();
-    last.focus();
-  } else if (!event.shiftKey && document.activeElement === last) {
-    event.preventDefault();
-    first.focus();
-  }
 }
 
 // Shows the dialog above the page; resolves to the path, or null on Cancel.

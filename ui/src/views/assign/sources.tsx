@@ -43,29 +43,11 @@ export function Toolbar({ assign, loadInput, setBusy }: ToolbarProps) {
   const stock = assign.stock;
   return (
     <div class="assign-toolbar">
-      <input
-        ref={loadInput}
-        type="file"
-        accept=".lua"
-        class="file-input"
-        tabIndex={-1}
-        aria-hidden="true"
-        data-chooser="load"
-        onChange={(event) => void handOver(event.currentTarget, 'assign.load_profile', setBusy)}
-      />
+      <LuaChooser input={loadInput} name="load" intent="assign.load_profile" setBusy={setBusy} />
       <button type="button" class="button" onClick={() => loadInput.current?.click()}>
         Load bindings…
       </button>
-      <input
-        ref={copyInput}
-        type="file"
-        accept=".lua"
-        class="file-input"
-        tabIndex={-1}
-        aria-hidden="true"
-        data-chooser="copy"
-        onChange={(event) => void handOver(event.currentTarget, 'assign.copy_from', setBusy)}
-      />
+      <LuaChooser input={copyInput} name="copy" intent="assign.copy_from" setBusy={setBusy} />
       <span class="hint-anchor">
         <button
           type="button"
@@ -110,6 +92,33 @@ export function Toolbar({ assign, loadInput, setBusy }: ToolbarProps) {
       )}
       {assign.loadedFrom && <span class="tag quiet-tag">{assign.loadedFrom}</span>}
     </div>
+  );
+}
+
+// A hidden `.lua` chooser that a button opens; the chosen file goes to
+// `intent`.
+function LuaChooser({
+  input,
+  name,
+  intent,
+  setBusy,
+}: {
+  input: RefObject<HTMLInputElement>;
+  name: string;
+  intent: FileIntent;
+  setBusy: (on: boolean) => void;
+}) {
+  return (
+    <input
+      ref={input}
+      type="file"
+      accept=".lua"
+      class="file-input"
+      tabIndex={-1}
+      aria-hidden="true"
+      data-chooser={name}
+      onChange={(event) => void handOver(event.currentTarget, intent, setBusy)}
+    />
   );
 }
 
