@@ -177,9 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!RawTextsAreInert(diff)) return 0;
   DeviceDiff again = ReadProfile(once, "x");
   Check(Write(again) == once);
+  // A name with a control character, or a backslash escape that Lua or the
+  // reader cannot take (such as \300, above 255), is repaired when written.
   bool names_plain = true;
   for (const DiffEntry& entry : diff.entries) {
-    names_plain = names_plain && !HoldsControl(entry.name);
+    names_plain = names_plain && !HoldsControl(entry.name) &&
+                  entry.name.find('\\') == std::string::npos;
   }
   if (names_plain) Check(Names(again.entries) == Names(diff.entries));
   if (RawTextsAreInert(tuned_again)) Check(Write(tuned_again) == tuned_once);
