@@ -1,5 +1,6 @@
 #include "data/settings_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -73,6 +74,107 @@ std::optional<SavedSelection> LoadSelection(SettingsStore& store) {
     selection.seat_id = seat->get<std::string>();
   }
   return selection;
+}
+
+namespace {
+
+Json FolderJson(const OpenedFolder& folder) {
+  Json json = Json::object();
+  json["path"] = folder.path;
+  json["installation"] = folder.installation;
+  return json;
+}
+
+std::optional<OpenedFolder> FolderOf(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
+  auto path = json.find("path");
+  auto installation = json.find("installation");
+  if (path == json.end() || !path->is_string() ||
+      path->get_ref<const std::string&>().empty() ||
+      installation == json.end() || !installation->is_boolean()) {
+    return std::nullopt;
+  }
+  return OpenedFolder{path->get<std::string>(), installation->get<bool>()};
+}
+
+// Moves the element `matches` picks to the front (or puts `fresh` there),
+// keeping at most kMaxRecentFolders.
+template <typename T, typename Match>
+void MoveFirst(std::vector<T>& list, Match matches, T fresh) {
+  auto found = std::find_if(list.begin(), list.end(), matches);
+  if (found != list.end()) {
+    std::rotate(list.begin(), found, found + 1);
+  } else {
+    list.insert(list.begin(), std::move(fresh));
+  }
+  if (list.size() > kMaxRecentFolders) list.resize(kMaxRecentFolders);
+}
+
+}  // namespace
+
+void SaveRecentFolders(SettingsStore& store,
+                       const std::vector<RecentFolder>& recent) {
+  Json json = Json::array();
+  for (const RecentFolder& entry : recent) {
+    Json item = FolderJson(entry.folder);
+    Json mods = Json::array();
+    for (const OpenedFolder& mod : entry.mods) mods.push_back(FolderJson(mod));
+    item["mods"] = std::move(mods);
+    json.push_back(std::move(item));
+  }
+  store.Set(kRecentFoldersKey, json.dump());
+}
+
+std::vector<RecentFolder> LoadRecentFolders(SettingsStore& store) {
+  Json json = ReadJson(store, kRecentFoldersKey);
+  std::vector<RecentFolder> recent;
+  if (!json.is_array()) return recent;
+  for (const Json& item : json) {
+    std::optional<OpenedFolder> folder = FolderOf(item);
+    if (!folder) continue;
+    RecentFolder entry{*folder, {}};
+    auto mods = item.find("mods");
+    if (mods != item.end() && mods->is_array()) {
+      for (const Json& mod : *mods) {
+        std::optional<OpenedFolder> opened = FolderOf(mod);
+        if (opened && entry.mods.size() < kMaxRecentFolders) {
+          entry.mods.push_back(*opened);
+        }
+      }
+    }
+    recent.push_back(std::move(entry));
+    if (recent.size() == kMaxRecentFolders) break;
+  }
+  return recent;
+}
+
+std::vector<RecentFolder> RememberFolder(std::vector<RecentFolder> recent,
+                                         const OpenedFolder& opened) {
+  MoveFirst(
+      recent,
+      [&](const RecentFolder& entry) {
+        return entry.folder.path == opened.path;
+      },
+      RecentFolder{opened, {}});
+  // The way it was opened this time is the way to open it next time.
+  recent.front().folder = opened;
+  return recent;
+}
+
+std::vector<RecentFolder> RememberMods(std::vector<RecentFolder> recent,
+                                       const std::string& under,
+                                       const OpenedFolder& mods) {
+  auto owner = std::find_if(
+      recent.begin(), recent.end(),
+      [&](const RecentFolder& entry) { return entry.folder.path == under; });
+  if (owner == recent.end()) return recent;
+  std::rotate(recent.begin(), owner, owner + 1);
+  std::vector<OpenedFolder>& list = recent.front().mods;
+  MoveFirst(
+      list, [&](const OpenedFolder& mod) { return mod.path == mods.path; },
+      mods);
+  list.front() = mods;
+  return recent;
 }
 
 Json WorkRecord::ToJson() const {

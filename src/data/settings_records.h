@@ -31,6 +31,7 @@ inline constexpr const char* kExportDialogOffKey = "stickwise.exportDialog.off";
 inline constexpr const char* kSaveDirKey = "stickwise.saveDir.v1";
 inline constexpr const char* kAxisMapKey = "stickwise.axisMap.v1";
 inline constexpr const char* kCommandMapKey = "stickwise.commandMap.v1";
+inline constexpr const char* kRecentFoldersKey = "stickwise.recentFolders.v1";
 
 // "stickwise.work.<module>::<seat>::<device>".
 std::string WorkKey(std::string_view module_id, std::string_view seat_id,
@@ -52,6 +53,46 @@ void SaveSelection(SettingsStore& store, const SavedSelection& selection);
 // nullopt when absent or malformed (no text moduleId, seatId neither text
 // nor null).
 std::optional<SavedSelection> LoadSelection(SettingsStore& store);
+
+// ---- Remembered folders
+// -------------------------------------------------------
+
+// A folder the user opened, and how: scanned as an installation (an
+// installation button) or walked as a folder chosen by hand.
+struct OpenedFolder {
+  std::string path;
+  bool installation = false;
+  bool operator==(const OpenedFolder&) const = default;
+};
+
+// A folder opened on the start screen, with the mod folders added to it,
+// newest first.
+struct RecentFolder {
+  OpenedFolder folder;
+  std::vector<OpenedFolder> mods;
+  bool operator==(const RecentFolder&) const = default;
+};
+
+// How many start-screen folders are kept, and how many mod folders each.
+inline constexpr size_t kMaxRecentFolders = 10;
+
+// Key "stickwise.recentFolders.v1"; JSON [{"path", "installation", "mods":
+// [{"path", "installation"}]}], newest first. Failures are silent.
+void SaveRecentFolders(SettingsStore& store,
+                       const std::vector<RecentFolder>& recent);
+// Empty when absent or malformed; malformed elements are left out.
+std::vector<RecentFolder> LoadRecentFolders(SettingsStore& store);
+
+// `recent` with `opened` first (its mod folders kept when it was there
+// already), at most kMaxRecentFolders.
+std::vector<RecentFolder> RememberFolder(std::vector<RecentFolder> recent,
+                                         const OpenedFolder& opened);
+// `recent` with `mods` first among the mod folders of the start-screen
+// folder at `under`, which moves first itself; unchanged when `under` is not
+// remembered.
+std::vector<RecentFolder> RememberMods(std::vector<RecentFolder> recent,
+                                       const std::string& under,
+                                       const OpenedFolder& mods);
 
 // ---- Unfinished work
 // ------------------------------------------------------------

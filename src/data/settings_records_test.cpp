@@ -165,5 +165,50 @@ TEST(PreferencesTest, SaveFolderIsPlainTextAndTheDialogFlagIsOne) {
   EXPECT_TRUE(ExportDialogOff(store));
 }
 
+TEST(RecentFoldersTest, NewestFirstAtMostTenWithModsUnderTheirInstallation) {
+  std::vector<RecentFolder> recent;
+  for (int i = 0; i < 12; ++i) {
+    recent = RememberFolder(recent, {"/dcs" + std::to_string(i), true});
+  }
+  ASSERT_EQ(recent.size(), kMaxRecentFolders);
+  EXPECT_EQ(recent.front().folder.path, "/dcs11");
+  EXPECT_EQ(recent.back().folder.path, "/dcs2");
+
+  // Mods join the installation they were added to, which moves first; the
+  // same folder again moves, never doubles, and keeps how it was opened.
+  recent = RememberMods(recent, "/dcs5", {"/mods-a", false});
+  recent = RememberMods(recent, "/dcs5", {"/mods-b", false});
+  recent = RememberMods(recent, "/dcs5", {"/mods-a", true});
+  ASSERT_EQ(recent.front().folder.path, "/dcs5");
+  EXPECT_EQ(recent.front().mods,
+            (std::vector<OpenedFolder>{{"/mods-a", true}, {"/mods-b", false}}));
+  recent = RememberFolder(recent, {"/dcs5", false});
+  EXPECT_EQ(recent.front().mods.size(), 2u) << "reopening keeps its mods";
+  EXPECT_FALSE(recent.front().folder.installation);
+  EXPECT_EQ(RememberMods(recent, "/never-opened", {"/m", false}), recent);
+
+  MemorySettingsStore store;
+  SaveRecentFolders(store, recent);
+  EXPECT_EQ(LoadRecentFolders(store), recent);
+}
+
+TEST(RecentFoldersTest, MalformedValuesReadAsAbsentElementByElement) {
+  const struct {
+    const char* stored;
+    size_t kept;
+  } kCases[] = {
+      {"not json", 0},
+      {R"({"path":"/a","installation":true})", 0},
+      {R"([{"path":"/a","installation":true},{"path":"","installation":true},)"
+       R"({"path":"/b"},7,{"path":"/c","installation":false,"mods":"x"}])",
+       2},
+  };
+  for (const auto& c : kCases) {
+    MemorySettingsStore store;
+    store.Set(kRecentFoldersKey, c.stored);
+    EXPECT_EQ(LoadRecentFolders(store).size(), c.kept) << c.stored;
+  }
+}
+
 }  // namespace
 }  // namespace stickwise

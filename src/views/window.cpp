@@ -86,7 +86,10 @@ WindowServices WindowServices::Real(const Platform& platform) {
 
 WindowModel::WindowModel(SettingsStore& settings, TaskRunner& runner,
                          WindowServices services)
-    : settings_(settings), runner_(runner), services_(std::move(services)) {}
+    : settings_(settings),
+      runner_(runner),
+      services_(std::move(services)),
+      recent_(LoadRecentFolders(settings)) {}
 
 void WindowModel::Start() {
   // The registry answers at once, so the pickers have their buttons with
@@ -113,100 +116,163 @@ std::function<void(const WalkProgress&)> WindowModel::ProgressTo(PickerId id) {
 }
 
 void WindowModel::OpenInstall(PickerId id, const std::string& path) {
+  // A remembered folder opens the way it was opened before: a folder chosen
+  // by hand is walked again rather than scanned as an installation.
+  bool installation = true;
+  if (!Discovered(path)) {
+    for (const RecentFolder& recent : recent_) {
+      if (recent.folder.path == path) installation = recent.folder.installation;
+    }
+  }
+  Open(id, OpenedFolder{path, installation});
+}
+
+bool WindowModel::Discovered(const std::string& path) const {
+  return std::any_of(
+      installs_.begin(), installs_.end(),
+      [&](const InstallRecord& install) { return install.path == path; });
+}
+
+void WindowModel::OpenFolder(PickerId id, const std::string& root) {
+  Open(id, OpenedFolder{root, false});
+}
+
+Result<WindowModel::FolderRead> WindowModel::ReadFolder(
+    const OpenedFolder& folder,
+    const std::function<void(const WalkProgress&)>& progress) const {
+  if (folder.installation) {
+    auto files = services_.scan_installation(folder.path, progress);
+    if (!files) return Error(files.error());
+    return FolderRead{InstallFolderName(folder.path), folder,
+                      std::move(*files)};
+  }
+  auto walked = services_.walk_folder(folder.path, progress);
+  if (!walked) return Error(walked.error());
+  return FolderRead{std::move(walked->name), folder, std::move(walked->files)};
+}
+
+void WindowModel::Open(PickerId id, const OpenedFolder& opened) {
   if (!Idle(id)) return;
   Picker& p = picker(id);
   // A new attempt replaces what the last one said.
   p.error.reset();
   start_error_.reset();
-  p.progress = WalkProgress{0, 0, path};
-  // The Saved Games folder of the installation opened last serves the
-  // profile lookups, even when this installation has none.
-  std::optional<std::string> saved_games;
-  for (const auto& install : installs_) {
-    if (install.path == path) {
-      saved_games = install.saved_games;
-      break;
+  p.progress = WalkProgress{0, 0, opened.path};
+  if (opened.installation) {
+    // The Saved Games folder of the installation opened last serves the
+    // profile lookups, even when this installation has none.
+    std::optional<std::string> saved_games;
+    for (const auto& install : installs_) {
+      if (install.path == opened.path) {
+        saved_games = install.saved_games;
+        break;
+      }
+    }
+    if (services_.remember_saved_games) {
+      services_.remember_saved_games(saved_games);
     }
   }
-  if (services_.remember_saved_games) {
-    services_.remember_saved_games(saved_games);
+  // Opening a remembered folder on the start screen brings back the mod
+  // folders that were open with it, oldest first as they were added, so
+  // that the saved selection finds a mod aircraft.
+  std::vector<OpenedFolder> mods;
+  if (id == PickerId::kStart && !catalogue_) {
+    for (const RecentFolder& recent : recent_) {
+      if (recent.folder.path == opened.path) {
+        mods.assign(recent.mods.rbegin(), recent.mods.rend());
+      }
+    }
   }
-  runner_.Run([this, id, path] {
-    auto files = services_.scan_installation(path, ProgressTo(id));
-    runner_.Post([this, id, path, files = std::move(files)]() mutable {
+  runner_.Run([this, id, opened, mods] {
+    auto first = ReadFolder(opened, ProgressTo(id));
+    std::vector<FolderRead> more;
+    std::optional<std::string> mods_error;
+    if (first) {
+      for (const OpenedFolder& mod : mods) {
+        auto read = ReadFolder(mod, ProgressTo(id));
+        if (read) {
+          more.push_back(std::move(*read));
+        } else if (!mods_error) {
+          mods_error = read.error();
+        }
+      }
+    }
+    runner_.Post([this, id, first = std::move(first), more = std::move(more),
+                  mods_error]() mutable {
       Picker& p = picker(id);
       p.progress.reset();
-      if (!files) {
-        p.error = files.error();
+      if (!first) {
+        p.error = first.error();
         return;
       }
-      std::string name = InstallFolderName(path);
-      if (files->empty() && catalogue_) {
+      if (first->files.empty() && catalogue_) {
         // Nothing was added: say so under this picker, not as if added.
-        p.error = NoAircraftMessage(name);
+        p.error = NoAircraftMessage(first->name);
         return;
       }
-      p.picked = name;
-      OpenFiles(std::move(*files), name, path);
+      p.picked = first->name;
+      if (!more.empty()) mods_picker_.picked = more.back().name;
+      if (mods_error) mods_picker_.error = mods_error;
+      std::vector<FolderRead> reads;
+      reads.push_back(std::move(*first));
+      for (auto& read : more) reads.push_back(std::move(read));
+      OpenReads(std::move(reads), id == PickerId::kStart && !catalogue_);
     });
   });
 }
 
-void WindowModel::OpenFolder(PickerId id, const std::string& root) {
-  if (!Idle(id)) return;
-  Picker& p = picker(id);
-  p.error.reset();
-  start_error_.reset();
-  p.progress = WalkProgress{0, 0, root};
-  runner_.Run([this, id, root] {
-    auto walked = services_.walk_folder(root, ProgressTo(id));
-    runner_.Post([this, id, root, walked = std::move(walked)]() mutable {
-      Picker& p = picker(id);
-      p.progress.reset();
-      if (!walked) {
-        p.error = walked.error();
-        return;
-      }
-      if (walked->files.empty() && catalogue_) {
-        p.error = NoAircraftMessage(walked->name);
-        return;
-      }
-      p.picked = walked->name;
-      OpenFiles(std::move(walked->files), walked->name, root);
-    });
-  });
-}
-
-// Open files: busy shows first, the catalogue is built off the loop from the
-// files so far followed by the new ones; a build without aircraft only sets
-// the start error (files so far and the catalogue stay), a build with
-// aircraft replaces both, restores the saved selection and starts the
-// background work.
 void WindowModel::OpenFiles(std::vector<SourceFile> files,
                             std::optional<std::string> folder_name,
                             std::optional<std::string> root) {
+  std::vector<FolderRead> reads;
+  reads.push_back(FolderRead{folder_name.value_or(""),
+                             OpenedFolder{root.value_or(""), false},
+                             std::move(files)});
+  OpenReads(std::move(reads), false, folder_name.has_value());
+}
+
+// Open files: busy shows first, the catalogue is built off the loop from the
+// files so far followed by each folder's in turn; a build without aircraft
+// only sets the start error (files so far and the catalogue stay), a build
+// with aircraft replaces both, restores the saved selection and starts the
+// background work.
+void WindowModel::OpenReads(std::vector<FolderRead> reads, bool from_start,
+                            bool named) {
   start_error_.reset();
-  if (files.empty() && catalogue_) {
+  if (reads.size() == 1 && reads.front().files.empty() && catalogue_) {
     // Nothing to add: rebuilding would only reload the seat.
     busy_ = false;
     return;
   }
   busy_ = true;
   uint64_t open_id = ++open_generation_;
-  runner_.Run([this, open_id, earlier = files_so_far_, files = std::move(files),
-               folder_name, root] {
-    std::optional<AddedFolder> added = stickwise::AddFolder(earlier, files);
-    runner_.Post(
-        [this, open_id, added = std::move(added), folder_name, root]() mutable {
-          ApplyCatalogue(open_id, std::move(added), folder_name, root);
-        });
+  runner_.Run([this, open_id, earlier = files_so_far_, reads = std::move(reads),
+               from_start, named]() mutable {
+    std::optional<AddedFolder> added;
+    std::vector<OpenedFolder> opened;
+    const std::vector<SourceFile>* base = &earlier;
+    for (FolderRead& read : reads) {
+      std::optional<AddedFolder> next = stickwise::AddFolder(*base, read.files);
+      if (!next) continue;
+      added = std::move(next);
+      base = &added->files;
+      opened.push_back(read.folder);
+    }
+    std::optional<std::string> first_name;
+    if (named) first_name = reads.front().name;
+    runner_.Post([this, open_id, added = std::move(added),
+                  opened = std::move(opened), first_name,
+                  from_start]() mutable {
+      ApplyCatalogue(open_id, std::move(added), first_name, opened, from_start);
+    });
   });
 }
 
 void WindowModel::ApplyCatalogue(uint64_t open_id,
                                  std::optional<AddedFolder> added,
                                  const std::optional<std::string>& folder_name,
-                                 const std::optional<std::string>& root) {
+                                 const std::vector<OpenedFolder>& opened,
+                                 bool from_start) {
   if (open_id != open_generation_) return;  // a newer pick holds busy
   busy_ = false;
   if (!added) {
@@ -214,10 +280,14 @@ void WindowModel::ApplyCatalogue(uint64_t open_id,
     return;
   }
   files_so_far_ = std::move(added->files);
-  if (root && std::find(roots_so_far_.begin(), roots_so_far_.end(), *root) ==
-                  roots_so_far_.end()) {
-    roots_so_far_.push_back(*root);
+  for (const OpenedFolder& folder : opened) {
+    if (!folder.path.empty() &&
+        std::find(roots_so_far_.begin(), roots_so_far_.end(), folder.path) ==
+            roots_so_far_.end()) {
+      roots_so_far_.push_back(folder.path);
+    }
   }
+  Remember(opened, from_start);
   catalogue_ = std::move(added->catalogue);
   listing_ = ListAircraft(*catalogue_);
   ++catalogue_generation_;
@@ -234,6 +304,25 @@ void WindowModel::ApplyCatalogue(uint64_t open_id,
   // The catalogue's shared files changed with it: the seat loads again.
   Reload();
   StartBackground();
+}
+
+// The folders that went in are remembered for the next run: the first
+// folder of the start screen heads the list, and later folders join it as
+// its mod folders.
+void WindowModel::Remember(const std::vector<OpenedFolder>& opened,
+                           bool from_start) {
+  if (opened.empty() || opened.front().path.empty()) return;
+  size_t first_mod = 0;
+  if (from_start) {
+    start_folder_ = opened.front().path;
+    recent_ = RememberFolder(std::move(recent_), opened.front());
+    first_mod = 1;
+  }
+  if (!start_folder_) return;
+  for (size_t i = first_mod; i < opened.size(); ++i) {
+    recent_ = RememberMods(std::move(recent_), *start_folder_, opened[i]);
+  }
+  SaveRecentFolders(settings_, recent_);
 }
 
 void WindowModel::ChangeSelection(std::optional<std::string> aircraft,
@@ -442,6 +531,15 @@ Json WindowModel::PickerJson(const Picker& p) const {
                                 install.path) != roots_so_far_.end();
     if (&p == &mods_picker_ && open) continue;
     installs.push_back(install.ToJson());
+  }
+  if (&p == &start_picker_) {
+    // Folders opened in earlier runs follow what discovery found, each once.
+    for (const RecentFolder& recent : recent_) {
+      if (Discovered(recent.folder.path)) continue;
+      installs.push_back(
+          InstallRecord{recent.folder.path, std::nullopt, "remembered"}
+              .ToJson());
+    }
   }
   Json progress = nullptr;
   if (p.progress) {

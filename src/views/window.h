@@ -27,6 +27,7 @@
 #include "data/catalogue.h"
 #include "data/command_loader.h"
 #include "data/derivation.h"
+#include "data/settings_records.h"
 #include "data/source_file.h"
 
 namespace stickwise {
@@ -108,7 +109,11 @@ class WindowModel {
   // the state changes as described (or, for a picker that is busy, not at all).
 
   // An installation button: scans `path` with progress and opens its files
-  // under the folder name of the path (see InstallFolderName).
+  // under the folder name of the path (see InstallFolderName). Every folder
+  // that goes in is remembered between runs: on the start screen a
+  // remembered folder is offered after the discovered installations, opens
+  // the way it was opened before, and brings back the mod folders that were
+  // added to it before the saved selection is restored.
   void OpenInstall(PickerId picker, const std::string& path);
   // "Choose another folder…" after the chooser answered `root`: walks it with
   // progress and opens its files under the folder's name.
@@ -175,14 +180,30 @@ class WindowModel {
     std::optional<std::string> error;
   };
 
+  // One folder read off the loop: the name it opens under, how it was
+  // opened, and its files.
+  struct FolderRead {
+    std::string name;
+    OpenedFolder folder;
+    std::vector<SourceFile> files;
+  };
+
   Picker& picker(PickerId id) {
     return id == PickerId::kStart ? start_picker_ : mods_picker_;
   }
   bool Idle(PickerId id);
   std::function<void(const WalkProgress&)> ProgressTo(PickerId id);
+  void Open(PickerId id, const OpenedFolder& opened);
+  Result<FolderRead> ReadFolder(
+      const OpenedFolder& folder,
+      const std::function<void(const WalkProgress&)>& progress) const;
+  void OpenReads(std::vector<FolderRead> reads, bool from_start,
+                 bool named = true);
   void ApplyCatalogue(uint64_t open_id, std::optional<AddedFolder> added,
                       const std::optional<std::string>& folder_name,
-                      const std::optional<std::string>& root);
+                      const std::vector<OpenedFolder>& opened, bool from_start);
+  void Remember(const std::vector<OpenedFolder>& opened, bool from_start);
+  bool Discovered(const std::string& path) const;
   void ChangeSelection(std::optional<std::string> aircraft,
                        std::optional<std::string> seat);
   void StartBackground();
@@ -197,6 +218,10 @@ class WindowModel {
 
   std::vector<InstallRecord> installs_;
   bool installs_offered_ = false;
+  std::vector<RecentFolder> recent_;
+  // The folder opened on the start screen, whose mod folders later folders
+  // are remembered as.
+  std::optional<std::string> start_folder_;
   Picker start_picker_;
   Picker mods_picker_;
 

@@ -432,6 +432,52 @@ TEST_F(WindowModelTest, AddAnotherFolderFromTheDialog) {
             (std::vector<std::string>{kInstall, "/sg/Mods/aircraft"}));
 }
 
+TEST_F(WindowModelTest, ARestartOffersTheRememberedFolderAndBringsBackItsMods) {
+  fakes_.folders["/sg/Mods/aircraft"] = {
+      SourceFile::InMemory("aircraft/Mod-X/Input/joystick/default.lua", "")};
+  model_.Start();
+  model_.OpenFolder(PickerId::kStart, "/games/DCS World");  // by hand
+  runner_.RunAll();
+  model_.OpenFolder(PickerId::kMods, "/sg/Mods/aircraft");
+  runner_.RunAll();
+  ASSERT_TRUE(model_.SelectAircraft("Mod-X"));
+  runner_.RunAll();
+
+  // The next run, on the same settings: the folder follows the discovered
+  // installation, once, and opens by walking as it did before.
+  FakeRunner runner;
+  int scans = 0;
+  WindowServices services = fakes_.Services();
+  auto scan = services.scan_installation;
+  services.scan_installation = [&](const std::string& root,
+                                   const auto& progress) {
+    ++scans;
+    return scan(root, progress);
+  };
+  WindowModel next(settings_, runner, services);
+  next.Start();
+  Json offered = next.ToJson()["pickers"]["start"]["installs"];
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0]["path"], "C:\\Games\\DCS World");
+  EXPECT_EQ(offered[1]["path"], "/games/DCS World");
+
+  next.OpenInstall(PickerId::kStart, "/games/DCS World");
+  runner.RunAll();
+  EXPECT_EQ(scans, 0);
+  ASSERT_TRUE(next.has_catalogue());
+  // The mod aircraft is back and stays selected; nothing fell back to the
+  // first aircraft on the way.
+  EXPECT_EQ(next.selected_aircraft(), "Mod-X");
+  EXPECT_EQ(LoadSelection(settings_)->module_id, "Mod-X");
+  EXPECT_EQ(next.ToJson()["pickers"]["mods"]["picked"], "aircraft");
+  EXPECT_EQ(fakes_.load_roots, (std::vector<std::string>{"/games/DCS World",
+                                                         "/sg/Mods/aircraft"}));
+  std::vector<RecentFolder> recent = LoadRecentFolders(settings_);
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent[0].mods,
+            (std::vector<OpenedFolder>{{"/sg/Mods/aircraft", false}}));
+}
+
 TEST(WindowTextTest, DigitsAndFolderNames) {
   EXPECT_EQ(GroupDigits(0), "0");
   EXPECT_EQ(GroupDigits(999), "999");
