@@ -22,6 +22,7 @@
 #include "bridge/assign_commands.h"
 #include "bridge/controller_commands.h"
 #include "bridge/dispatch.h"
+#include "bridge/folder_commands.h"
 #include "bridge/map_commands.h"
 #include "bridge/native_commands.h"
 #include "bridge/save_commands.h"
@@ -170,6 +171,7 @@ void RegisterCoreCommands(CommandTable& table, App& app,
                           const SavedGamesLocator& saved_games,
                           std::optional<std::string> settings_warning) {
   RegisterFileCommands(table, platform);
+  RegisterFolderCommands(table, platform);
   RegisterSaveCommands(table, app.settings(), saved_games);
   RegisterWorkCommands(table, app.settings(), app.clock(),
                        std::move(settings_warning));

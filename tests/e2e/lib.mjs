@@ -73,13 +73,13 @@ export function screenshotPath(name) {
 }
 
 // Starts `stickwise serve --no-browser [args]` and answers the process and
-// the URL it printed.
-export async function startServer(binary, args) {
+// the URL it printed. `env` adds to the environment the program sees.
+export async function startServer(binary, args, env = {}) {
   // Every answer is held against its command's declared shape, so an answer
   // that drifts from the page's generated types fails the run.
   const server = spawn(binary, ['serve', '--no-browser', ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, STICKWISE_CHECK_ANSWERS: '1' },
+    env: { ...process.env, ...env, STICKWISE_CHECK_ANSWERS: '1' },
   });
   // Never leave the program running behind us, however this run ends.
   process.once('exit', () => server.kill('SIGKILL'));
@@ -172,9 +172,10 @@ export function invokeIn(page, name, args = {}) {
 // Starts `stickwise serve --no-browser [args]`, opens its page in headless
 // Chromium (profile folder `name`) and answers {server, url, stderr (a
 // function answering what the program wrote there so far), response, page,
-// problems, context}; both are ended by the clean-up.
-export async function servePage(binary, scratch, cleanup, args, name = 'chromium') {
-  const { server, url, stderr } = await startServer(binary, args);
+// problems, context}; both are ended by the clean-up. `env` adds to the
+// program's environment.
+export async function servePage(binary, scratch, cleanup, args, name = 'chromium', env = {}) {
+  const { server, url, stderr } = await startServer(binary, args, env);
   cleanup.push(() => stopServer(server));
   const { page, problems, context } = await openBrowser(scratch, cleanup, name);
   const response = await page.goto(url, { waitUntil: 'load' });

@@ -311,9 +311,20 @@ export interface FileFilter {
   name: string;
   extensions: string[];
 }
+export interface FolderListing {
+  path: string;
+  crumbs: FolderStep[];
+  folders: FolderStep[];
+  home: string;
+  root: string;
+}
 export interface FolderState {
   storedFolder: string | null;
   suggestedFolder: string | null;
+}
+export interface FolderStep {
+  name: string;
+  path: string;
 }
 export interface HidDeviceRecord {
   vendor_id: number;
@@ -667,6 +678,7 @@ export interface Commands {
   'detect.open': { args: Record<string, never>; result: DetectState };
   'detect.refresh': { args: Record<string, never>; result: DetectState };
   'detect.state': { args: Record<string, never>; result: DetectState };
+  'fs.list_folders': { args: { path: string }; result: FolderListing };
   'hid_close': { args: { path: string }; result: null };
   'hid_descriptor': { args: { path: string }; result: number[] };
   'hid_list': { args: Record<string, never>; result: HidDeviceRecord[] };

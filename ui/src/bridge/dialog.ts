@@ -1,9 +1,10 @@
 // The dialog bridge: folder and save dialogs. The desktop window (and a run
 // with scripted answers) answers them natively; in a plain browser the
-// program cannot show a dialog on the user's screen, so the page asks for the
-// path with its own small dialog instead.
+// program cannot show a dialog on the user's screen, so the page shows its
+// own: a folder browser for folders, a path field for a file to save.
 import { invoke } from './index';
 import type { FolderDialogOptions, SaveDialogOptions, ShellInfo } from './types';
+import { askForFolder } from '../components/folder-browser';
 import { askForPath } from '../components/path-dialog';
 
 let shellInfo: Promise<ShellInfo> | null = null;
@@ -28,7 +29,7 @@ export async function chooseFolder(options: FolderDialogOptions): Promise<string
     });
     return pathOrNull(path);
   }
-  return askForPath(options.title, options.defaultPath ?? '');
+  return askForFolder(options.title, options.defaultPath ?? '');
 }
 
 export async function chooseSavePath(options: SaveDialogOptions): Promise<string | null> {

@@ -3,7 +3,12 @@
 // window's script message handler.
 import type { CommandName, Commands } from './commands.gen';
 
-export type { FileFilter, SaveDialogOptions, ShellInfo } from './commands.gen';
+export type {
+  FileFilter,
+  FolderListing,
+  SaveDialogOptions,
+  ShellInfo,
+} from './commands.gen';
 
 export interface FolderDialogOptions {
   title: string;

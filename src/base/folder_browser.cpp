@@ -1,0 +1,153 @@
+#include "base/folder_browser.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/install_files.h"
+#include "base/platform.h"
+
+namespace stickwise {
+namespace {
+
+constexpr bool kWindowsPaths = kPathSeparator == '\\';
+
+// The length of the root at the start of `path` ("/", "C:\", "\\"), or 0
+// when `path` is not absolute.
+size_t RootLength(std::string_view path) {
+  if constexpr (kWindowsPaths) {
+    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+        path[1] == ':' && IsPathSeparator(path[2])) {
+      return 3;
+    }
+    if (path.size() >= 2 && IsPathSeparator(path[0]) &&
+        IsPathSeparator(path[1])) {
+      return 2;
+    }
+    return 0;
+  } else {
+    return !path.empty() && path[0] == '/' ? 1 : 0;
+  }
+}
+
+std::string RootOf(std::string_view path, size_t length) {
+  std::string root(path.substr(0, length));
+  for (char& c : root) {
+    if (IsPathSeparator(c)) c = kPathSeparator;
+  }
+  if constexpr (kWindowsPaths) {
+    if (length == 3) root[0] = static_cast<char>(std::toupper(root[0]));
+  }
+  return root;
+}
+
+std::vector<std::string_view> Parts(std::string_view rest) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= rest.size(); ++i) {
+    if (i == rest.size() || IsPathSeparator(rest[i])) {
+      if (i > start) parts.push_back(rest.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::string Normalised(std::string_view path) {
+  size_t root_length = RootLength(path);
+  std::vector<std::string_view> kept;
+  for (std::string_view part : Parts(path.substr(root_length))) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();  // nothing lies above the root
+      continue;
+    }
+    kept.push_back(part);
+  }
+  std::string out = RootOf(path, root_length);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) out += kPathSeparator;
+    out.append(kept[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+Json FolderView::ToJson() const {
+  auto list = [](const std::vector<FolderCrumb>& items) {
+    Json out = Json::array();
+    for (const FolderCrumb& item : items) {
+      Json json = Json::object();
+      json["name"] = item.name;
+      json["path"] = item.path;
+      out.push_back(std::move(json));
+    }
+    return out;
+  };
+  Json json = Json::object();
+  json["path"] = path;
+  json["crumbs"] = list(crumbs);
+  json["folders"] = list(folders);
+  return json;
+}
+
+Result<std::string> ResolveTypedFolder(std::string_view typed,
+                                       std::string_view home) {
+  // Spaces around a pasted path are never part of it.
+  while (!typed.empty() && (typed.front() == ' ' || typed.front() == '\t')) {
+    typed.remove_prefix(1);
+  }
+  while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) {
+    typed.remove_suffix(1);
+  }
+  std::string path;
+  if (typed.empty() || typed == "~") {
+    path = home;
+  } else if (typed[0] == '~' && IsPathSeparator(typed[1])) {
+    path = std::string(home) + kPathSeparator + std::string(typed.substr(2));
+  } else {
+    path = typed;
+  }
+  if (RootLength(path) == 0) {
+    return Error(kWindowsPaths
+                     ? "Type a full path, starting with a drive such as C:\\ "
+                       "or with ~"
+                     : "Type a full path, starting with / or ~");
+  }
+  return Normalised(path);
+}
+
+std::vector<FolderCrumb> CrumbsOf(std::string_view path) {
+  size_t root_length = RootLength(path);
+  std::string at = RootOf(path, root_length);
+  std::vector<FolderCrumb> crumbs{{at, at}};
+  for (std::string_view part : Parts(path.substr(root_length))) {
+    if (!IsPathSeparator(at.back())) at += kPathSeparator;
+    at.append(part);
+    crumbs.push_back({std::string(part), at});
+  }
+  return crumbs;
+}
+
+Result<FolderView> BrowseFolder(const std::string& path) {
+  auto listed = ListInWindowsOrder(path);
+  if (!listed) return Error(path + ": " + listed.error());
+  FolderView view{path, CrumbsOf(path), {}};
+  std::vector<FolderCrumb> hidden;
+  for (const ListedEntry& entry : *listed) {
+    if (!entry.raw.empty()) continue;  // not valid UTF-8
+    std::string full = JoinPath(path, entry.name);
+    bool folder =
+        entry.kind == FileKind::kFolder ||
+        (entry.kind == FileKind::kLink && KindOf(full) == FileKind::kFolder);
+    if (!folder) continue;
+    // Dot-folders (Wine prefixes, Steam's data) stay reachable, after the
+    // others.
+    (entry.name[0] == '.' ? hidden : view.folders)
+        .push_back({entry.name, std::move(full)});
+  }
+  view.folders.insert(view.folders.end(), hidden.begin(), hidden.end());
+  return view;
+}
+
+}  // namespace stickwise
