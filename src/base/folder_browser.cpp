@@ -91,8 +91,8 @@ Json FolderView::ToJson() const {
   return json;
 }
 
-Result<std::string> ResolveTypedFolder(std::string_view typed,
-                                       std::string_view home) {
+Result<std::string> ResolveTypedPath(std::string_view typed,
+                                     std::string_view home) {
   // Spaces around a pasted path are never part of it.
   while (!typed.empty() && (typed.front() == ' ' || typed.front() == '\t')) {
     typed.remove_prefix(1);
@@ -115,6 +115,12 @@ Result<std::string> ResolveTypedFolder(std::string_view typed,
                      : "Type a full path, starting with / or ~");
   }
   return Normalised(path);
+}
+
+std::string HomeFolder(
+    const std::function<std::optional<std::string>(const char*)>& getenv) {
+  if (!getenv) return "";
+  return getenv(kWindowsPaths ? "USERPROFILE" : "HOME").value_or("");
 }
 
 std::vector<FolderCrumb> CrumbsOf(std::string_view path) {

@@ -5,6 +5,8 @@
 // Thread safety: every function may be called from any thread at once.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +33,18 @@ struct FolderView {
   Json ToJson() const;
 };
 
-// The folder a typed path names: "" and "~" are `home`, "~/x" is inside it;
+// The folder (or file) a typed path names: "" and "~" are `home`, "~/x" is
+// inside it;
 // "." and ".." parts are resolved by name and repeated separators merged.
 // Failure (a path that is not absolute):
 // "Type a full path, starting with / or ~" (on Windows: with a drive such
 // as C:\ or with ~).
-Result<std::string> ResolveTypedFolder(std::string_view typed,
-                                       std::string_view home);
+Result<std::string> ResolveTypedPath(std::string_view typed,
+                                     std::string_view home);
+
+// The user's home folder (HOME, or USERPROFILE on Windows); "" when unset.
+std::string HomeFolder(
+    const std::function<std::optional<std::string>(const char*)>& getenv);
 
 // The breadcrumbs of an absolute, resolved path.
 std::vector<FolderCrumb> CrumbsOf(std::string_view path);

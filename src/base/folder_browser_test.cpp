@@ -25,7 +25,7 @@ TEST(FolderBrowserTest, TypedPathsResolveAgainstHome) {
       {"Games", nullptr},
   };
   for (const auto& c : kCases) {
-    auto resolved = ResolveTypedFolder(c.typed, "/home/me");
+    auto resolved = ResolveTypedPath(c.typed, "/home/me");
     if (c.resolved) {
       ASSERT_TRUE(resolved) << c.typed << ": " << resolved.error();
       EXPECT_EQ(*resolved, c.resolved) << c.typed;

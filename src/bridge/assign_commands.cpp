@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/folder_browser.h"
+#include "base/platform.h"
 #include "bridge/app_commands.h"
 #include "bridge/controller_commands.h"
 #include "bridge/dispatch.h"
@@ -535,24 +537,32 @@ void RegisterAssignCommands(CommandTable& table, App& app,
               view.RefreshFolder();
               return Ok();
             });
-  table.Add("assign.export", {OptionalArg("path", S::String().OrNull())},
-            AppChangesSchema({{"export", ExportOutcomeSchema()}}),
-            [&app, commands, locator](const Args& args) -> Result<Json> {
-              std::optional<std::string> path = args.OptStr("path");
-              std::optional<ExportRequest> request = app.ReadAssign(
-                  [](const AssignView& view) { return view.PrepareExport(); });
-              if (!request) return Error("There is nothing to export yet");
-              request->chosen_path = path;
-              ExportOutcome outcome =
-                  ExportProfile(app.settings(), *locator,
-                                SaveServicesOf(*commands), *request);
-              Result<Json> answer = app.AssignIntent([&](AssignView& view) {
-                view.FinishExport(outcome);
-                return Ok();
-              });
-              if (answer) (*answer)["export"] = outcome.ToJson();
-              return answer;
-            });
+  table.Add(
+      "assign.export", {OptionalArg("path", S::String().OrNull())},
+      AppChangesSchema({{"export", ExportOutcomeSchema()}}),
+      [&app, commands, locator](const Args& args) -> Result<Json> {
+        std::optional<std::string> path = args.OptStr("path");
+        if (path) {
+          // A path typed in the page's own dialog: "~" is the home
+          // folder, and a relative path would land wherever the
+          // program happened to start.
+          auto resolved = ResolveTypedPath(*path, HomeFolder(SystemGetenv));
+          if (!resolved) return Error(resolved.error());
+          path = *resolved;
+        }
+        std::optional<ExportRequest> request = app.ReadAssign(
+            [](const AssignView& view) { return view.PrepareExport(); });
+        if (!request) return Error("There is nothing to export yet");
+        request->chosen_path = path;
+        ExportOutcome outcome = ExportProfile(
+            app.settings(), *locator, SaveServicesOf(*commands), *request);
+        Result<Json> answer = app.AssignIntent([&](AssignView& view) {
+          view.FinishExport(outcome);
+          return Ok();
+        });
+        if (answer) (*answer)["export"] = outcome.ToJson();
+        return answer;
+      });
 }
 
 }  // namespace stickwise

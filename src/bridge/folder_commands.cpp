@@ -18,16 +18,13 @@ void RegisterFolderCommands(CommandTable& table, const Platform& platform) {
                                                  {"home", S::String()},
                                                  {"root", S::String()}})),
             [getenv = platform.getenv](const Args& args) -> Result<Json> {
-              const char* home_variable =
-                  kPathSeparator == '\\' ? "USERPROFILE" : "HOME";
-              std::string home =
-                  getenv ? getenv(home_variable).value_or("") : "";
-              auto path = ResolveTypedFolder(args.Str("path"), home);
+              std::string home = HomeFolder(getenv);
+              auto path = ResolveTypedPath(args.Str("path"), home);
               if (!path) return Error(path.error());
               auto view = BrowseFolder(*path);
               if (!view) return Error(view.error());
               Json json = view->ToJson();
-              auto resolved_home = ResolveTypedFolder("~", home);
+              auto resolved_home = ResolveTypedPath("~", home);
               json["home"] = resolved_home ? *resolved_home : *path;
               json["root"] = view->crumbs.front().path;
               return json;
