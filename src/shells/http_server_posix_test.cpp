@@ -1,5 +1,3 @@
-#include "shells/http_server.h"
-
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,10 +8,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "bridge/dispatch.h"
+#include "shells/http_server.h"
 #include "shells/page_files.h"
 
 namespace stickwise {
@@ -349,6 +349,76 @@ TEST_F(BridgeServerTest, ServesThePageWholeWithItsPolicy) {
       404);
   EXPECT_EQ(Exchange("GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").status,
             403);
+}
+
+// A server that watches for its page to go, with times short enough for a
+// test; `hold` runs until released.
+class PageGoneTest : public ::testing::Test {
+ protected:
+  void Start(milliseconds first_call_within) {
+    table_.Add("hold", {}, Schema::String(),
+               [this](const Args&) -> Result<Json> {
+                 std::unique_lock lock(mutex_);
+                 holding_ = true;
+                 changed_.notify_all();
+                 changed_.wait(lock, [this] { return released_; });
+                 return Json("held");
+               });
+    ServerLimits limits;
+    limits.workers = 2;
+    limits.page_gone_after = milliseconds(200);
+    limits.first_call_within = first_call_within;
+    server_ = std::make_unique<BridgeServer>(table_, "secret-token", limits);
+    auto port = server_->Bind(0);
+    ASSERT_TRUE(port) << port.error();
+    port_ = *port;
+    ended_ = std::async(std::launch::async, [this] { server_->Run(); });
+  }
+  void TearDown() override {
+    Release();
+    server_->Stop();
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  bool Ended(milliseconds within) {
+    return ended_.wait_for(within) == std::future_status::ready;
+  }
+
+  CommandTable table_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holding_ = false;
+  bool released_ = false;
+  std::unique_ptr<BridgeServer> server_;
+  std::future<void> ended_;
+  int port_ = 0;
+};
+
+TEST_F(PageGoneTest, ACallStillRunningKeepsTheServerUpThenSilenceEndsIt) {
+  Start(milliseconds(5000));
+  RawClient page(port_);
+  page.Send(
+      "POST /invoke/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+      "\r\nX-Stickwise-Token: secret-token\r\n"
+      "Content-Length: 0\r\n\r\n");
+  {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(5),
+                                  [this] { return holding_; }));
+  }
+  // Three times the silence allowed, with the call running all along.
+  EXPECT_FALSE(Ended(milliseconds(600)));
+  Release();
+  EXPECT_EQ(page.Receive().body, R"("held")");
+  EXPECT_TRUE(Ended(milliseconds(5000)));
+}
+
+TEST_F(PageGoneTest, APageThatNeverCallsEndsTheServer) {
+  Start(milliseconds(100));
+  EXPECT_TRUE(Ended(milliseconds(5000)));
 }
 
 }  // namespace
