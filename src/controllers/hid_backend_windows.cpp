@@ -7,11 +7,13 @@
 // not its bit position; that is found by asking the parser to set the
 // field's first position to 1 in an empty report and looking for the bit
 // that came on.
+// clang-format off
 // windows.h first: the system's HID headers need its types; hidsdi.h
 // brings in the parser's headers in the order they need.
-#include <hidapi/hidapi.h>
-#include <hidsdi.h>
 #include <windows.h>
+#include <hidsdi.h>
+// clang-format on
+#include <hidapi/hidapi.h>
 
 #include <algorithm>
 #include <memory>

@@ -2,11 +2,13 @@
 // datagram socket connected to itself to wake the poll (WSAPoll waits on
 // sockets only), console control events for the stop requests, and the
 // system's preferred random number generator.
+// clang-format off
+// winsock2.h must come before windows.h, and windows.h before bcrypt.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
-// After winsock2.h, which must come before windows.h.
-#include <bcrypt.h>
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "shells/http_socket.h"
+#include "shells/win32_text.h"
 
 namespace stickwise::net {
 namespace {
@@ -26,31 +29,7 @@ Socket Ours(SOCKET socket) {
 }
 
 std::string SystemMessage(int code) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text),
-      0, nullptr);
-  std::string message;
-  if (length > 0 && text != nullptr) {
-    const int n =
-        ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
-                              nullptr, 0, nullptr, nullptr);
-    message.resize(static_cast<size_t>(n > 0 ? n : 0));
-    if (n > 0) {
-      ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
-                            message.data(), n, nullptr, nullptr);
-    }
-  }
-  if (text != nullptr) ::LocalFree(text);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' ||
-          message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  if (message.empty()) return "socket error " + std::to_string(code);
-  return message;
+  return SystemErrorText(static_cast<unsigned long>(code));
 }
 
 // A socket is inheritable by default; child programs (the browser) must
