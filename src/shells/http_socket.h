@@ -37,6 +37,9 @@ bool ListenOnLoopback(Socket socket, int port);
 // The local port `socket` is bound to; 0 when it cannot be told.
 int LocalPort(Socket socket);
 void CloseSocket(Socket socket);
+// Connects `socket` to 127.0.0.1:`port`, waiting until it is connected (the
+// client's side, for tests); false when that fails.
+bool ConnectLoopback(Socket socket, int port);
 
 struct Accepted {
   enum class Kind {

@@ -70,6 +70,15 @@ void CloseSocket(Socket socket) {
   if (socket != kNoSocket) ::close(Fd(socket));
 }
 
+bool ConnectLoopback(Socket socket, int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::connect(Fd(socket), reinterpret_cast<sockaddr*>(&address),
+                   sizeof address) == 0;
+}
+
 Accepted Accept(Socket listening) {
   int fd =
       ::accept4(Fd(listening), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

@@ -101,6 +101,12 @@ void CloseSocket(Socket socket) {
   if (socket != kNoSocket) ::closesocket(Raw(socket));
 }
 
+bool ConnectLoopback(Socket socket, int port) {
+  sockaddr_in address = Loopback(port);
+  return ::connect(Raw(socket), reinterpret_cast<const sockaddr*>(&address),
+                   sizeof address) == 0;
+}
+
 Accepted Accept(Socket listening) {
   SOCKET s = ::accept(Raw(listening), nullptr, nullptr);
   if (s == INVALID_SOCKET) {

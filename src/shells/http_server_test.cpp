@@ -1,19 +1,17 @@
-#include <arpa/inet.h>
+#include "shells/http_server.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "bridge/dispatch.h"
-#include "shells/http_server.h"
+#include "shells/http_socket.h"
 #include "shells/page_files.h"
 
 namespace stickwise {
@@ -30,20 +28,19 @@ struct Reply {
   std::string body;
 };
 
-// A client connection that sends raw bytes, so that a test can send what no
-// well-behaved client would, and reads answers framed by Content-Length.
+// A client connection (over the server's own socket layer) that sends raw
+// bytes, so that a test can send what no well-behaved client would, and
+// reads answers framed by Content-Length.
 class RawClient {
  public:
   explicit RawClient(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address),
-                           sizeof address) == 0;
+    if (!net::StartSockets()) return;
+    Result<net::Socket> socket = net::NewStreamSocket();
+    if (!socket) return;
+    socket_ = *socket;
+    connected_ = net::ConnectLoopback(socket_, port);
   }
-  ~RawClient() { ::close(fd_); }
+  ~RawClient() { net::CloseSocket(socket_); }
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
@@ -51,9 +48,10 @@ class RawClient {
 
   bool Send(std::string_view bytes) {
     while (!bytes.empty()) {
-      ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<size_t>(n));
+      net::Transfer sent = net::Send(socket_, bytes.data(), bytes.size());
+      if (sent.kind != net::Transfer::Kind::kDone || sent.bytes == 0)
+        return false;
+      bytes.remove_prefix(sent.bytes);
     }
     return true;
   }
@@ -85,28 +83,32 @@ class RawClient {
   bool ClosedWithin(milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
-      pollfd polled{fd_, POLLIN, 0};
-      if (::poll(&polled, 1, 20) <= 0) continue;
+      if (!Readable(milliseconds(20))) continue;
       char buffer[4096];
-      if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) return true;
+      if (net::Receive(socket_, buffer, sizeof buffer).kind !=
+          net::Transfer::Kind::kDone) {
+        return true;
+      }
     }
     return false;
   }
 
  private:
+  bool Readable(milliseconds timeout) {
+    std::vector<net::Watch> watch = {{.socket = socket_, .read = true}};
+    return net::Wait(watch, static_cast<int>(timeout.count())) > 0;
+  }
+
   bool Fill(milliseconds timeout) {
-    pollfd polled{fd_, POLLIN, 0};
-    if (::poll(&polled, 1, static_cast<int>(timeout.count())) <= 0) {
-      return false;
-    }
+    if (!Readable(timeout)) return false;
     char buffer[65536];
-    ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    pending_.append(buffer, static_cast<size_t>(n));
+    net::Transfer got = net::Receive(socket_, buffer, sizeof buffer);
+    if (got.kind != net::Transfer::Kind::kDone) return false;
+    pending_.append(buffer, got.bytes);
     return true;
   }
 
-  int fd_ = -1;
+  net::Socket socket_ = net::kNoSocket;
   bool connected_ = false;
   std::string pending_;
 };
