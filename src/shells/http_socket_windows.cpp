@@ -157,22 +157,32 @@ Transfer Send(Socket socket, const char* data, size_t size) {
 void ShutdownSending(Socket socket) { ::shutdown(Raw(socket), SD_SEND); }
 
 int Wait(std::vector<Watch>& watches, int timeout_ms) {
+  // Entries without a socket stay out of the array WSAPoll sees.
   std::vector<WSAPOLLFD> polled;
+  std::vector<size_t> index;
   polled.reserve(watches.size());
-  for (const Watch& w : watches) {
+  for (size_t i = 0; i < watches.size(); ++i) {
+    Watch& w = watches[i];
+    w.ready = w.invalid = false;
+    if (w.socket == kNoSocket) continue;
     WSAPOLLFD entry{};
-    // A negative socket is left out of the wait, as poll() does.
-    entry.fd = w.socket == kNoSocket ? INVALID_SOCKET : Raw(w.socket);
+    entry.fd = Raw(w.socket);
     if (w.read) entry.events |= POLLRDNORM;
     if (w.write) entry.events |= POLLWRNORM;
     polled.push_back(entry);
+    index.push_back(i);
+  }
+  if (polled.empty()) {
+    ::Sleep(timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+    return 0;
   }
   const int ready =
       ::WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), timeout_ms);
   if (ready == SOCKET_ERROR) return ::WSAGetLastError() == WSAEINTR ? 0 : -1;
-  for (size_t i = 0; i < watches.size(); ++i) {
-    watches[i].ready = polled[i].revents != 0;
-    watches[i].invalid = (polled[i].revents & POLLNVAL) != 0;
+  for (size_t k = 0; k < polled.size(); ++k) {
+    Watch& w = watches[index[k]];
+    w.ready = polled[k].revents != 0;
+    w.invalid = (polled[k].revents & POLLNVAL) != 0;
   }
   return ready;
 }
