@@ -1,7 +1,9 @@
 // Raw access to HID devices: the seam between the controller state (`Hid`,
 // native/hid_commands.h) and the platform.
 //
-// HidapiBackend is the real one, over libhidapi's hidraw back end on Linux.
+// HidapiBackend is the real one, over libhidapi: its hidraw back end on
+// Linux (hid_backend_linux.cpp), its Windows back end on Windows
+// (hid_backend_windows.cpp).
 // Tests use FakeHidBackend (fake_hid_backend.h); --demo-controller puts
 // SimulatedX56 (simulated_x56.h) in front of the real one.
 //
@@ -17,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -75,11 +78,13 @@ class HidBackend {
   virtual Result<std::unique_ptr<HidDevice>> Open(const std::string& path) = 0;
 };
 
-// libhidapi (hidraw). The descriptor is read from the hidraw device itself
-// (HIDIOCGRDESC on the device path, or the device's report_descriptor file
-// in sysfs), since this version of the library has no call for it. The
-// library is initialised by Init and released when the back end is
-// destroyed; devices opened from it must be destroyed first.
+// libhidapi. This version of the library has no call for the report
+// descriptor, so each platform finds it its own way: on Linux it is read
+// from the hidraw device itself (HIDIOCGRDESC on the device path, or the
+// device's report_descriptor file in sysfs); on Windows, which keeps it to
+// itself, it is rebuilt from the capabilities of the system's HID parser
+// (hid_caps.h). The library is initialised by Init and released when the
+// back end is destroyed; devices opened from it must be destroyed first.
 class HidapiBackend final : public HidBackend {
  public:
   HidapiBackend() = default;
@@ -95,9 +100,14 @@ class HidapiBackend final : public HidBackend {
   bool initialised_ = false;
 };
 
-// Text helper for the back ends: a wide string (UTF-32 code points) as
-// UTF-8, or nothing when it is null or holds a value that is not a
-// character. (Paths are made valid with ValidUtf8, native/install_files.h.)
+// Text helper for the back ends: a wide string as UTF-8, or nothing when it
+// is null or holds a value that is not a character. Wide strings are UTF-32
+// where wchar_t has 32 bits (Linux) and UTF-16 where it has 16 (Windows).
+// (Paths are made valid with ValidUtf8, base/install_files.h.)
 std::optional<std::string> WideToUtf8(const wchar_t* text);
+
+// UTF-16 as UTF-8: a surrogate pair is one character; a lone surrogate is
+// not text, and the answer is nothing.
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace stickwise

@@ -2,12 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "base/install_files.h"
-#include "base/temp_dir.h"
 
 namespace stickwise {
 namespace {
@@ -48,25 +47,26 @@ TEST(HidBackendTest, WideStringsThatAreNotTextGiveNothing) {
   EXPECT_EQ(WideToUtf8(surrogate), std::nullopt);
 }
 
-TEST(HidapiBackendTest, OpensOnlyHidrawDevices) {
-  TempDir dir;
-  const std::string fifo = dir / "fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  HidapiBackend backend;
-  ASSERT_TRUE(backend.Init());
-  // Refused before the library opens them: it would answer "Success".
-  for (const std::string& path : {dir.Put("file", "not a device"), dir.path(),
-                                  fifo, std::string("/dev/null")}) {
-    auto opened = backend.Open(path);
-    ASSERT_FALSE(opened) << path;
-    EXPECT_EQ(opened.error(), path + " is not a HID device");
+TEST(HidBackendTest, Utf16BecomesUtf8) {
+  struct Case {
+    std::u16string units;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {u"X-56 Rhino", "X-56 Rhino"},
+      {u"Caf\u00E9", "Caf\xC3\xA9"},
+      {u"\U0001F600!", "\xF0\x9F\x98\x80!"},  // a surrogate pair
+      {u"", ""},
+      {{u'a', char16_t{0xD83D}}, std::nullopt},  // high at the end
+      {{char16_t{0xD83D}, u'a'}, std::nullopt},  // high, then no low
+      {{char16_t{0xDE00}, u'a'}, std::nullopt},  // low alone
+      {{char16_t{0xD83D}, char16_t{0xD83D}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf16ToUtf8(c.units), c.text)
+        << c.text.value_or("(nothing)") << " from " << c.units.size()
+        << " units";
   }
-  // What cannot be looked at is the library's to explain.
-  auto missing = backend.Open(dir / "hidraw99");
-  ASSERT_FALSE(missing);
-  EXPECT_THAT(missing.error(), ::testing::HasSubstr(dir / "hidraw99"));
-  EXPECT_THAT(missing.error(),
-              ::testing::HasSubstr("No such file or directory"));
 }
 
 }  // namespace

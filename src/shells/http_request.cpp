@@ -1,12 +1,10 @@
 #include "shells/http_request.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 
 #include "base/text_format.h"
+#include "shells/http_socket.h"
 
 namespace stickwise {
 namespace {
@@ -317,15 +315,7 @@ std::string HttpAnswer(
 
 std::string RandomToken() {
   unsigned char bytes[16];
-  size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::abort();  // no randomness: refuse to run with a guessable token
-    }
-    filled += static_cast<size_t>(n);
-  }
+  net::FillRandom(bytes);
   static const char kHex[] = "0123456789abcdef";
   std::string token;
   for (unsigned char b : bytes) {

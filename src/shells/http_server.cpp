@@ -1,18 +1,7 @@
 #include "shells/http_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -24,7 +13,9 @@
 #include "base/json_parse.h"
 #include "base/shell.h"
 #include "bridge/dispatch.h"
+#include "shells/http_socket.h"
 #include "shells/page_files.h"
+#include "shells/page_watch.h"
 
 namespace stickwise {
 namespace {
@@ -57,24 +48,16 @@ std::string Refusal(int status, std::string_view reason) {
   return HttpAnswer(status, "text/plain; charset=utf-8", reason, true);
 }
 
-void SetNonBlocking(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-void Wake(int fd) {
-  const char byte = 1;
-  // A full pipe already holds a wake-up.
-  [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
-}
-
 }  // namespace
 
 // The reading, writing and timing of every connection on one thread, and a
 // pool of workers for the calls themselves.
 class BridgeServer::Loop {
  public:
-  explicit Loop(BridgeServer& server) : server_(server) {
+  explicit Loop(BridgeServer& server)
+      : server_(server),
+        page_(server.limits_.page_gone_after, server.limits_.first_call_within,
+              Clock::now()) {
     gate_.port = server.port_;
     gate_.token = server.token_;
     gate_.max_body = server.limits_.max_body;
@@ -91,7 +74,8 @@ class BridgeServer::Loop {
     }
     more_work_.notify_all();
     for (std::thread& worker : workers_) worker.join();
-    for (auto& [id, connection] : connections_) ::close(connection.fd);
+    for (auto& [id, connection] : connections_)
+      net::CloseSocket(connection.socket);
     connections_.clear();
   }
 
@@ -100,7 +84,7 @@ class BridgeServer::Loop {
 
   struct Connection {
     uint64_t id = 0;
-    int fd = -1;
+    net::Socket socket = net::kNoSocket;
     Phase phase = Phase::kHead;
     std::string in;  // read and not yet used
     std::string out;
@@ -128,23 +112,28 @@ class BridgeServer::Loop {
   // ---- The loop ------------------------------------------------------------
 
   void Turn() {
-    std::vector<pollfd> polled;
+    std::vector<net::Watch> watches;
     std::vector<uint64_t> ids;
-    polled.push_back({server_.wake_[0], POLLIN, 0});
+    watches.push_back({.socket = server_.waker_->socket(), .read = true});
     Clock::time_point now = Clock::now();
     const bool accepting = now >= accept_pause_until_;
-    polled.push_back({accepting ? server_.listen_fd_ : -1, POLLIN, 0});
+    watches.push_back(
+        {.socket = accepting ? server_.listen_socket_ : net::kNoSocket,
+         .read = true});
     std::optional<Clock::time_point> next;
     if (!accepting) next = accept_pause_until_;
+    if (std::optional<Clock::time_point> look = page_.NextLook()) {
+      if (!next || *look < *next) next = look;
+    }
     for (auto& [id, c] : connections_) {
-      short events = 0;
+      net::Watch watch{.socket = c.socket};
       if (c.phase == Phase::kWriting) {
-        events = POLLOUT;
+        watch.write = true;
       } else if (c.phase != Phase::kWorking) {
-        events = POLLIN;
+        watch.read = true;
       }
-      if (events == 0) continue;
-      polled.push_back({c.fd, events, 0});
+      if (!watch.read && !watch.write) continue;
+      watches.push_back(watch);
       ids.push_back(id);
       if (!next || c.deadline < *next) next = c.deadline;
     }
@@ -153,23 +142,23 @@ class BridgeServer::Loop {
       auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
       timeout = static_cast<int>(std::clamp<int64_t>(wait.count(), 0, 60'000));
     }
-    int ready = ::poll(polled.data(), polled.size(), timeout);
-    if (ready < 0 && errno != EINTR) {
+    int ready = net::Wait(watches, timeout);
+    if (ready < 0) {
       // Nothing sensible is left to wait on; stop serving.
       server_.stopping_ = true;
       return;
     }
     now = Clock::now();
     if (ready > 0) {
-      if (polled[0].revents != 0) TakeAnswers(now);
-      if (polled[1].revents != 0) Accept(now);
+      if (watches[0].ready) TakeAnswers(now);
+      if (watches[1].ready) Accept(now);
       for (size_t i = 0; i < ids.size(); ++i) {
-        const short revents = polled[i + 2].revents;
-        if (revents == 0) continue;
+        const net::Watch& watch = watches[i + 2];
+        if (!watch.ready) continue;
         auto it = connections_.find(ids[i]);
         if (it == connections_.end()) continue;
         Connection& c = it->second;
-        if (revents & POLLNVAL) {
+        if (watch.invalid) {
           c.phase = Phase::kClosed;
         } else if (c.phase == Phase::kWriting) {
           Flush(c, now);
@@ -186,39 +175,31 @@ class BridgeServer::Loop {
     }
     std::erase_if(connections_, [](auto& entry) {
       if (entry.second.phase != Phase::kClosed) return false;
-      ::close(entry.second.fd);
+      net::CloseSocket(entry.second.socket);
       return true;
     });
+    if (page_.Gone(now)) server_.stopping_ = true;
   }
 
   void Accept(Clock::time_point now) {
     while (true) {
-      int fd = ::accept4(server_.listen_fd_, nullptr, nullptr,
-                         SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS ||
-            errno == ENOMEM) {
-          accept_pause_until_ = now + kAcceptPause;
-        }
-        return;
+      net::Accepted accepted = net::Accept(server_.listen_socket_);
+      if (accepted.kind == net::Accepted::Kind::kRetry) continue;
+      if (accepted.kind == net::Accepted::Kind::kOutOfRoom) {
+        accept_pause_until_ = now + kAcceptPause;
       }
+      if (accepted.kind != net::Accepted::Kind::kAccepted) return;
       if (connections_.size() >= limits().max_connections) {
         static const std::string kBusy =
             HttpAnswer(503, "text/plain; charset=utf-8", "too many connections",
                        /*close=*/true);
-        [[maybe_unused]] ssize_t n =
-            ::send(fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
-        ::close(fd);
+        net::Send(accepted.socket, kBusy.data(), kBusy.size());
+        net::CloseSocket(accepted.socket);
         continue;
       }
-      // Answers go out in one write each; nothing is gained by holding
-      // back a short one.
-      int one = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       Connection c;
       c.id = next_id_++;
-      c.fd = fd;
+      c.socket = accepted.socket;
       c.deadline = now + limits().idle_time;
       connections_.emplace(c.id, std::move(c));
     }
@@ -237,21 +218,21 @@ class BridgeServer::Loop {
       } else if (c.phase != Phase::kLinger) {
         return;
       }
-      ssize_t n = ::recv(c.fd, buffer, want, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-      if (n <= 0) {
+      net::Transfer got = net::Receive(c.socket, buffer, want);
+      if (got.kind == net::Transfer::Kind::kWouldBlock) return;
+      if (got.kind == net::Transfer::Kind::kEnded) {
         // The client has gone (or failed); a request cut short is dropped.
         c.phase = Phase::kClosed;
         return;
       }
-      budget -= std::min(budget, static_cast<size_t>(n));
+      const size_t n = got.bytes;
+      budget -= std::min(budget, n);
       if (c.phase == Phase::kLinger) {
-        c.dropped += static_cast<size_t>(n);
+        c.dropped += n;
         if (c.dropped > kLingerBytes) c.phase = Phase::kClosed;
         continue;
       }
-      c.in.append(buffer, static_cast<size_t>(n));
+      c.in.append(buffer, n);
       Advance(c, now);
     }
   }
@@ -290,9 +271,10 @@ class BridgeServer::Loop {
       }
       if (c.admission.expect_continue &&
           c.in.size() < c.admission.body_length) {
-        ssize_t n =
-            ::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
-        if (n != static_cast<ssize_t>(kContinue.size())) {
+        net::Transfer sent =
+            net::Send(c.socket, kContinue.data(), kContinue.size());
+        if (sent.kind != net::Transfer::Kind::kDone ||
+            sent.bytes != kContinue.size()) {
           c.phase = Phase::kClosed;
           return;
         }
@@ -332,6 +314,7 @@ class BridgeServer::Loop {
     }
     job.close = !c.keep_alive;
     c.phase = Phase::kWorking;
+    page_.CallStarted(Clock::now());
     {
       std::lock_guard lock(mutex_);
       todo_.push_back(std::move(job));
@@ -349,21 +332,20 @@ class BridgeServer::Loop {
 
   void Flush(Connection& c, Clock::time_point now) {
     while (c.written < c.out.size()) {
-      ssize_t n = ::send(c.fd, c.out.data() + c.written,
-                         c.out.size() - c.written, MSG_NOSIGNAL);
-      if (n > 0) {
-        c.written += static_cast<size_t>(n);
+      net::Transfer sent = net::Send(c.socket, c.out.data() + c.written,
+                                     c.out.size() - c.written);
+      if (sent.kind == net::Transfer::Kind::kDone && sent.bytes > 0) {
+        c.written += sent.bytes;
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (sent.kind == net::Transfer::Kind::kWouldBlock) return;
       c.phase = Phase::kClosed;
       return;
     }
     c.out = std::string();
     c.written = 0;
     if (!c.keep_alive) {
-      ::shutdown(c.fd, SHUT_WR);
+      net::ShutdownSending(c.socket);
       c.in = std::string();
       c.phase = Phase::kLinger;
       c.deadline = now + kLingerTime;
@@ -377,9 +359,7 @@ class BridgeServer::Loop {
   }
 
   void TakeAnswers(Clock::time_point now) {
-    char drain[256];
-    while (::read(server_.wake_[0], drain, sizeof drain) > 0) {
-    }
+    server_.waker_->Drain();
     std::vector<Job> done;
     {
       std::lock_guard lock(mutex_);
@@ -387,6 +367,7 @@ class BridgeServer::Loop {
     }
     for (Job& job : done) {
       if (job.long_poll) --long_polls_;
+      page_.CallEnded(now);
       auto it = connections_.find(job.connection);
       if (it == connections_.end()) continue;
       StartWriting(it->second, std::move(job.answer), now);
@@ -411,7 +392,7 @@ class BridgeServer::Loop {
         std::lock_guard lock(mutex_);
         done_.push_back(std::move(job));
       }
-      Wake(server_.wake_[1]);
+      server_.waker_->Wake();
     }
   }
 
@@ -442,6 +423,7 @@ class BridgeServer::Loop {
   }
 
   BridgeServer& server_;
+  PageWatch page_;
   Gate gate_;
   std::map<uint64_t, Connection> connections_;
   uint64_t next_id_ = 1;
@@ -459,57 +441,44 @@ class BridgeServer::Loop {
 BridgeServer::BridgeServer(const CommandTable& table, std::string token,
                            ServerLimits limits)
     : table_(table), token_(std::move(token)), limits_(std::move(limits)) {
-  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    wake_[0] = wake_[1] = -1;
+  if (Status started = net::StartSockets(); !started) {
+    sockets_error_ = started.error();
+    return;
   }
+  waker_ = std::make_unique<net::Waker>();
+  if (!waker_->ok()) sockets_error_ = waker_->error();
 }
 
-BridgeServer::~BridgeServer() {
-  if (listen_fd_ >= 0) ::close(listen_fd_);
-  if (wake_[0] >= 0) ::close(wake_[0]);
-  if (wake_[1] >= 0) ::close(wake_[1]);
-}
+BridgeServer::~BridgeServer() { net::CloseSocket(listen_socket_); }
 
 Result<int> BridgeServer::Bind(int port) {
   const std::string where =
       port == 0 ? "127.0.0.1" : "127.0.0.1:" + std::to_string(port);
-  if (wake_[0] < 0) {
-    return Error("cannot listen on " + where + ": " + std::strerror(errno));
+  if (!sockets_error_.empty()) {
+    return Error("cannot listen on " + where + ": " + sockets_error_);
   }
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    return Error("cannot listen on " + where + ": " + std::strerror(errno));
-  }
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (port < 0 || port > 65535 ||
-      ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, SOMAXCONN) != 0) {
-    ::close(fd);
+  Result<net::Socket> socket = net::NewStreamSocket();
+  if (!socket)
+    return Error("cannot listen on " + where + ": " + socket.error());
+  if (port < 0 || port > 65535 || !net::ListenOnLoopback(*socket, port)) {
+    net::CloseSocket(*socket);
     if (port == 0) return Error("cannot listen on 127.0.0.1");
     return Error("cannot listen on " + where + " (is the port in use?)");
   }
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  SetNonBlocking(fd);
-  if (listen_fd_ >= 0) ::close(listen_fd_);
-  listen_fd_ = fd;
-  port_ = ntohs(address.sin_port);
+  net::CloseSocket(listen_socket_);
+  listen_socket_ = *socket;
+  port_ = net::LocalPort(listen_socket_);
   return port_;
 }
 
 void BridgeServer::Run() {
-  if (listen_fd_ < 0) return;
+  if (listen_socket_ == net::kNoSocket) return;
   Loop(*this).Run();
 }
 
 void BridgeServer::Stop() {
   stopping_ = true;
-  if (wake_[1] >= 0) Wake(wake_[1]);
+  if (waker_ && waker_->ok()) waker_->Wake();
 }
 
 std::string BridgeServer::Url() const {
@@ -518,35 +487,37 @@ std::string BridgeServer::Url() const {
 
 int RunServe(const CommandTable& table, const ServeOptions& options,
              std::ostream& out, std::ostream& err) {
-  // Termination signals are taken by a thread of our own, so stopping the
-  // server never happens inside a signal handler.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // Made before the server's threads, which must leave the stop requests to
+  // it.
+  net::StopRequests stop_requests;
 
-  BridgeServer server(table, RandomToken());
+  ServerLimits limits;
+  limits.page_gone_after = options.page_gone_after;
+  BridgeServer server(table, RandomToken(), limits);
   Result<int> bound = server.Bind(options.port);
   if (!bound) {
     err << "stickwise: " << bound.error() << "\n";
     return 1;
   }
   out << server.Url() << "\n" << std::flush;
-  if (options.open_browser) {
+  if (options.open_page) {
+    Status opened = options.open_page(server.Url());
+    if (!opened) {
+      err << "stickwise: " << opened.error() << "\n";
+      return 1;
+    }
+  } else if (options.open_browser) {
     Status opened = LaunchUrlOpener(server.Url());
     if (!opened) err << "stickwise: " << opened.error() << "\n";
   }
-  std::thread waiter([&] {
-    int signal = 0;
-    sigwait(&signals, &signal);
+  stop_requests.Watch([&] {
     if (options.on_stop) options.on_stop();
     server.Stop();
   });
   server.Run();
-  // Run() also ends if the loop fails; wake the waiter so it can be joined.
-  pthread_kill(waiter.native_handle(), SIGTERM);
-  waiter.join();
+  // Run() also ends when the page has gone or the loop fails; the watch
+  // then runs on_stop itself before it ends.
+  stop_requests.Finish();
   return 0;
 }
 

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -34,6 +35,9 @@
 namespace stickwise {
 
 class CommandTable;
+namespace net {
+class Waker;
+}
 
 struct ServerLimits {
   // The whole head of a request must arrive within this time of its first
@@ -55,6 +59,12 @@ struct ServerLimits {
   std::string long_poll = "app.wait";
   std::string long_poll_timeout = "timeoutMs";
   size_t max_long_polls = 8;
+  // When not zero, the server stops once the page has made no call for this
+  // long with none running (PageWatch), or has made none within
+  // `first_call_within` of the start: for a page shown by a browser
+  // program, whose window this program cannot see close.
+  std::chrono::milliseconds page_gone_after{0};
+  std::chrono::milliseconds first_call_within{60'000};
 };
 
 class BridgeServer {
@@ -85,23 +95,33 @@ class BridgeServer {
   std::string token_;
   ServerLimits limits_;
   int port_ = 0;
-  int listen_fd_ = -1;
-  // Stop() writes to wake_[1]; the loop watches wake_[0].
-  int wake_[2] = {-1, -1};
+  // A net::Socket (http_socket.h).
+  std::intptr_t listen_socket_ = -1;
+  // Stop() and the workers wake the loop through it.
+  std::unique_ptr<net::Waker> waker_;
+  // Why sockets cannot be used, when they cannot.
+  std::string sockets_error_;
   std::atomic<bool> stopping_{false};
 };
 
 struct ServeOptions {
   int port = 0;
   bool open_browser = true;
+  // When set, shows the page instead of the default browser: called with
+  // the page's address once the server listens; a failure ends the program.
+  std::function<Status(const std::string& url)> open_page;
+  // ServerLimits::page_gone_after.
+  std::chrono::milliseconds page_gone_after{0};
   // Called once the program has been told to stop, before the server
   // finishes its running calls: the place to wake long polls.
   std::function<void()> on_stop;
 };
 
-// Runs browser mode until SIGINT or SIGTERM: binds, prints the URL line to
-// `out` and flushes, opens the browser unless told not to. Answers the exit
-// code; a failure to bind is printed to `err`.
+// Runs browser mode until the program is told to stop (SIGINT or SIGTERM;
+// Ctrl+C or the console closing on Windows) or, when watched for, the page
+// has gone: binds, prints the URL line to `out` and flushes, shows the page
+// (open_page, or the default browser unless told not to). Answers the exit
+// code; a failure to bind or to show the page is printed to `err`.
 int RunServe(const CommandTable& table, const ServeOptions& options,
              std::ostream& out, std::ostream& err);
 

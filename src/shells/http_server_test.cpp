@@ -1,19 +1,17 @@
 #include "shells/http_server.h"
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "bridge/dispatch.h"
+#include "shells/http_socket.h"
 #include "shells/page_files.h"
 
 namespace stickwise {
@@ -30,20 +28,19 @@ struct Reply {
   std::string body;
 };
 
-// A client connection that sends raw bytes, so that a test can send what no
-// well-behaved client would, and reads answers framed by Content-Length.
+// A client connection (over the server's own socket layer) that sends raw
+// bytes, so that a test can send what no well-behaved client would, and
+// reads answers framed by Content-Length.
 class RawClient {
  public:
   explicit RawClient(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address),
-                           sizeof address) == 0;
+    if (!net::StartSockets()) return;
+    Result<net::Socket> socket = net::NewStreamSocket();
+    if (!socket) return;
+    socket_ = *socket;
+    connected_ = net::ConnectLoopback(socket_, port);
   }
-  ~RawClient() { ::close(fd_); }
+  ~RawClient() { net::CloseSocket(socket_); }
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
@@ -51,9 +48,10 @@ class RawClient {
 
   bool Send(std::string_view bytes) {
     while (!bytes.empty()) {
-      ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<size_t>(n));
+      net::Transfer sent = net::Send(socket_, bytes.data(), bytes.size());
+      if (sent.kind != net::Transfer::Kind::kDone || sent.bytes == 0)
+        return false;
+      bytes.remove_prefix(sent.bytes);
     }
     return true;
   }
@@ -85,28 +83,32 @@ class RawClient {
   bool ClosedWithin(milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
-      pollfd polled{fd_, POLLIN, 0};
-      if (::poll(&polled, 1, 20) <= 0) continue;
+      if (!Readable(milliseconds(20))) continue;
       char buffer[4096];
-      if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) return true;
+      if (net::Receive(socket_, buffer, sizeof buffer).kind !=
+          net::Transfer::Kind::kDone) {
+        return true;
+      }
     }
     return false;
   }
 
  private:
+  bool Readable(milliseconds timeout) {
+    std::vector<net::Watch> watch = {{.socket = socket_, .read = true}};
+    return net::Wait(watch, static_cast<int>(timeout.count())) > 0;
+  }
+
   bool Fill(milliseconds timeout) {
-    pollfd polled{fd_, POLLIN, 0};
-    if (::poll(&polled, 1, static_cast<int>(timeout.count())) <= 0) {
-      return false;
-    }
+    if (!Readable(timeout)) return false;
     char buffer[65536];
-    ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    pending_.append(buffer, static_cast<size_t>(n));
+    net::Transfer got = net::Receive(socket_, buffer, sizeof buffer);
+    if (got.kind != net::Transfer::Kind::kDone) return false;
+    pending_.append(buffer, got.bytes);
     return true;
   }
 
-  int fd_ = -1;
+  net::Socket socket_ = net::kNoSocket;
   bool connected_ = false;
   std::string pending_;
 };
@@ -349,6 +351,76 @@ TEST_F(BridgeServerTest, ServesThePageWholeWithItsPolicy) {
       404);
   EXPECT_EQ(Exchange("GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").status,
             403);
+}
+
+// A server that watches for its page to go, with times short enough for a
+// test; `hold` runs until released.
+class PageGoneTest : public ::testing::Test {
+ protected:
+  void Start(milliseconds first_call_within) {
+    table_.Add("hold", {}, Schema::String(),
+               [this](const Args&) -> Result<Json> {
+                 std::unique_lock lock(mutex_);
+                 holding_ = true;
+                 changed_.notify_all();
+                 changed_.wait(lock, [this] { return released_; });
+                 return Json("held");
+               });
+    ServerLimits limits;
+    limits.workers = 2;
+    limits.page_gone_after = milliseconds(200);
+    limits.first_call_within = first_call_within;
+    server_ = std::make_unique<BridgeServer>(table_, "secret-token", limits);
+    auto port = server_->Bind(0);
+    ASSERT_TRUE(port) << port.error();
+    port_ = *port;
+    ended_ = std::async(std::launch::async, [this] { server_->Run(); });
+  }
+  void TearDown() override {
+    Release();
+    server_->Stop();
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  bool Ended(milliseconds within) {
+    return ended_.wait_for(within) == std::future_status::ready;
+  }
+
+  CommandTable table_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holding_ = false;
+  bool released_ = false;
+  std::unique_ptr<BridgeServer> server_;
+  std::future<void> ended_;
+  int port_ = 0;
+};
+
+TEST_F(PageGoneTest, ACallStillRunningKeepsTheServerUpThenSilenceEndsIt) {
+  Start(milliseconds(5000));
+  RawClient page(port_);
+  page.Send(
+      "POST /invoke/hold HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+      "\r\nX-Stickwise-Token: secret-token\r\n"
+      "Content-Length: 0\r\n\r\n");
+  {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(5),
+                                  [this] { return holding_; }));
+  }
+  // Three times the silence allowed, with the call running all along.
+  EXPECT_FALSE(Ended(milliseconds(600)));
+  Release();
+  EXPECT_EQ(page.Receive().body, R"("held")");
+  EXPECT_TRUE(Ended(milliseconds(5000)));
+}
+
+TEST_F(PageGoneTest, APageThatNeverCallsEndsTheServer) {
+  Start(milliseconds(100));
+  EXPECT_TRUE(Ended(milliseconds(5000)));
 }
 
 }  // namespace
