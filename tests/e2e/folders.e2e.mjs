@@ -66,6 +66,7 @@ async function run({ binary, scratch, cleanup }) {
     check(await page.locator('.top-bar').count() === 0, 'cancelling opened something');
 
     // A typed path that is not a folder says so and keeps the dialog.
+    // Typed before the opening listing arrives, it is kept.
     await choose.click();
     dialog = browserDialog(page, 'Choose your DCS World folder');
     await field.fill('~/notes.txt');

@@ -20,10 +20,12 @@ export function FolderBrowser({ title, startPath, onDone }: FolderBrowserProps) 
   const [typed, setTyped] = useState('');
   const [error, setError] = useState<string | null>(null);
   const latest = useRef(0);
+  const edited = useRef(false);
   const field = useRef<HTMLInputElement>(null);
 
   // Only the newest request may change the dialog: clicks can outrun answers.
-  const go = async (path: string, accept = false): Promise<boolean> => {
+  // The opening listing leaves alone a path the user has begun to type.
+  const go = async (path: string, accept = false, opening = false): Promise<boolean> => {
     const request = ++latest.current;
     try {
       const answer = await invoke('fs.list_folders', { path });
@@ -33,7 +35,7 @@ export function FolderBrowser({ title, startPath, onDone }: FolderBrowserProps) 
         return true;
       }
       setListing(answer);
-      setTyped(answer.path);
+      if (!(opening && edited.current)) setTyped(answer.path);
       setError(null);
       return true;
     } catch (failure) {
@@ -45,8 +47,8 @@ export function FolderBrowser({ title, startPath, onDone }: FolderBrowserProps) 
   useEffect(() => {
     void (async () => {
       // A start folder that has gone opens the home folder instead.
-      if (!(startPath && (await go(startPath)))) await go('');
-      field.current?.select();
+      if (!(startPath && (await go(startPath, false, true)))) await go('', false, true);
+      if (!edited.current) field.current?.select();
     })();
   }, []);
 
@@ -69,7 +71,10 @@ export function FolderBrowser({ title, startPath, onDone }: FolderBrowserProps) 
             spellcheck={false}
             autocomplete="off"
             value={typed}
-            onInput={(event) => setTyped(event.currentTarget.value)}
+            onInput={(event) => {
+              edited.current = true;
+              setTyped(event.currentTarget.value);
+            }}
           />
         </label>
         {error && (
