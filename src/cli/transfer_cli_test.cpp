@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "base/json.h"
 #include "base/settings_store.h"
 #include "data/profile_format.h"
@@ -145,6 +146,7 @@ TEST_F(TransferCliTest, TheDataFoldersPairingsLinkCommands) {
 }
 
 TEST_F(TransferCliTest, BadInputGivesOneLineAndExitCode2) {
+  if (kOnWindows) GTEST_SKIP() << "symbolic links need privileges on Windows";
   struct Case {
     std::vector<std::string> args;
     std::string message;
