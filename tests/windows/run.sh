@@ -70,8 +70,9 @@ same_json() {
 commands_match() {
   local demo=$PWD/tests/fixtures/demo ok=0
   same_json demo-catalogue catalogue "$demo" || ok=1
-  same_json demo-commands-f18 commands "$demo" --module FA-18C_hornet || ok=1
-  same_json demo-commands-f14 commands "$demo" --module F-14B --seat F-14B-RIO || ok=1
+  same_json demo-commands-f18 commands "$demo" --module FA-18C || ok=1
+  same_json demo-commands-f14 commands "$demo" --module F14 --seat F-14B-RIO || ok=1
+  same_json demo-commands-ah64 commands "$demo" --module AH-64D --seat AH-64D_BLK_II_PLT || ok=1
   python3 tests/gen_install.py "$work/gen" --modules 12 --filler 0 >/dev/null || return 1
   same_json gen-catalogue catalogue "$work/gen" || ok=1
   local module
@@ -177,8 +178,8 @@ profile_backup() {
   python3 - "$work/write2.json" "$folder\\$name" <<'EOF'
 import json, sys
 got = json.load(open(sys.argv[1]))
-if got.get("path") != sys.argv[2] or got.get("backup") != sys.argv[2] + ".backup":
-    print("write_profile answered %s" % json.dumps(got))
+if got != sys.argv[2]:
+    print("write_profile answered %s, not %s" % (json.dumps(got), json.dumps(sys.argv[2])))
     sys.exit(1)
 print("write_profile: written with Windows paths, the earlier file kept as .backup")
 EOF
