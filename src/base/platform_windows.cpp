@@ -35,7 +35,7 @@ std::string Narrow(std::wstring_view wide) {
       reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
-std::string SystemErrorText(unsigned long code) {
+std::string WindowsErrorText(unsigned long code) {
   wchar_t* text = nullptr;
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -57,7 +57,7 @@ std::string SystemErrorText(unsigned long code) {
 
 namespace {
 
-Error LastError() { return Error(SystemErrorText(GetLastError())); }
+Error LastError() { return Error(WindowsErrorText(GetLastError())); }
 
 // A path handed to the system must not hold a NUL character: the system
 // would stop reading at it and act on another path.
@@ -65,7 +65,7 @@ bool HasNul(const std::string& path) {
   return path.find('\0') != std::string::npos;
 }
 
-Error NulError() { return Error(SystemErrorText(ERROR_INVALID_NAME)); }
+Error NulError() { return Error(WindowsErrorText(ERROR_INVALID_NAME)); }
 
 class Handle {
  public:
@@ -148,20 +148,20 @@ class WindowsRegistryKey : public RegistryKey {
     LONG rc =
         RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, &count, nullptr,
                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (rc != ERROR_SUCCESS) return Error(SystemErrorText(rc));
+    if (rc != ERROR_SUCCESS) return Error(WindowsErrorText(rc));
     return static_cast<int64_t>(count);
   }
 
   Result<std::string> SubKeyName(int64_t index) const override {
     if (index < 0 || index > std::numeric_limits<DWORD>::max()) {
-      return Error(SystemErrorText(ERROR_NO_MORE_ITEMS));
+      return Error(WindowsErrorText(ERROR_NO_MORE_ITEMS));
     }
     // A key name has at most 255 characters.
     wchar_t name[256];
     DWORD length = 256;
     LONG rc = RegEnumKeyExW(key_, static_cast<DWORD>(index), name, &length,
                             nullptr, nullptr, nullptr, nullptr);
-    if (rc != ERROR_SUCCESS) return Error(SystemErrorText(rc));
+    if (rc != ERROR_SUCCESS) return Error(WindowsErrorText(rc));
     return Narrow(std::wstring_view(name, length));
   }
 
@@ -169,7 +169,7 @@ class WindowsRegistryKey : public RegistryKey {
       std::string_view name) const override {
     HKEY sub = nullptr;
     LONG rc = RegOpenKeyExW(key_, Wide(name).c_str(), 0, KEY_READ, &sub);
-    if (rc != ERROR_SUCCESS) return Error(SystemErrorText(rc));
+    if (rc != ERROR_SUCCESS) return Error(WindowsErrorText(rc));
     return std::unique_ptr<RegistryKey>(new WindowsRegistryKey(sub));
   }
 
@@ -185,7 +185,7 @@ class WindowsRegistry : public Registry {
                                                    : HKEY_LOCAL_MACHINE;
     HKEY key = nullptr;
     LONG rc = RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &key);
-    if (rc != ERROR_SUCCESS) return Error(SystemErrorText(rc));
+    if (rc != ERROR_SUCCESS) return Error(WindowsErrorText(rc));
     return std::unique_ptr<RegistryKey>(new WindowsRegistryKey(key));
   }
 };
@@ -230,7 +230,7 @@ bool ContainsBytes(std::string_view text, std::string_view needle) {
 }
 
 std::string DescribeSystemError(int code) {
-  return SystemErrorText(static_cast<unsigned long>(code));
+  return WindowsErrorText(static_cast<unsigned long>(code));
 }
 
 // ---- Paths ------------------------------------------------------------------
@@ -266,10 +266,10 @@ Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
       DWORD attributes = GetFileAttributesW(Wide(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES &&
           !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Error(SystemErrorText(ERROR_DIRECTORY));
+        return Error(WindowsErrorText(ERROR_DIRECTORY));
       }
     }
-    return Error(SystemErrorText(error));
+    return Error(WindowsErrorText(error));
   }
   std::vector<FolderEntry> entries;
   do {
@@ -284,7 +284,7 @@ Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
   } while (FindNextFileW(find, &found));
   DWORD error = GetLastError();
   FindClose(find);
-  if (error != ERROR_NO_MORE_FILES) return Error(SystemErrorText(error));
+  if (error != ERROR_NO_MORE_FILES) return Error(WindowsErrorText(error));
   return entries;
 }
 
@@ -346,7 +346,7 @@ Result<ReadableFile> ReadableFile::Open(const std::string& path) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
   if (fd < 0) {
     CloseHandle(handle);
-    return Error(SystemErrorText(ERROR_TOO_MANY_OPEN_FILES));
+    return Error(WindowsErrorText(ERROR_TOO_MANY_OPEN_FILES));
   }
   return ReadableFile(
       fd, type == FILE_TYPE_DISK ? FileKind::kFile : FileKind::kOther, known);
@@ -362,7 +362,7 @@ ReadableFile::ReadableFile(ReadableFile&& other) noexcept
 }
 
 Result<std::string> ReadableFile::ReadAll(uint64_t max_bytes) {
-  if (fd_ < 0) return Error(SystemErrorText(ERROR_ACCESS_DENIED));
+  if (fd_ < 0) return Error(WindowsErrorText(ERROR_ACCESS_DENIED));
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
   std::string bytes;
   if (size_ > 0) bytes.reserve(static_cast<size_t>(std::min(size_, max_bytes)));
@@ -379,7 +379,7 @@ Result<std::string> ReadableFile::ReadAll(uint64_t max_bytes) {
     if (!ok) {
       DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-      return Error(SystemErrorText(error));
+      return Error(WindowsErrorText(error));
     }
     if (got == 0) break;
   }
@@ -393,7 +393,7 @@ Status MakeFolders(const std::string& path) {
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Ok();
     // Something other than a folder stands where one is needed.
-    return Error(SystemErrorText(ERROR_DIRECTORY));
+    return Error(WindowsErrorText(ERROR_DIRECTORY));
   }
   // Create the parent first, then this folder.
   size_t end = path.size();
@@ -418,7 +418,7 @@ Status MakeFolders(const std::string& path) {
   attributes = GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return Error(SystemErrorText(ERROR_DIRECTORY));
+    return Error(WindowsErrorText(ERROR_DIRECTORY));
   }
   return Ok();
 }
@@ -501,7 +501,7 @@ Result<std::string> WriteTempFile(const std::string& folder,
           attempt < 100) {
         continue;
       }
-      return Error(SystemErrorText(error));
+      return Error(WindowsErrorText(error));
     }
     Status written = WriteAll(file.get(), bytes);
     if (written.ok() && !FlushFileBuffers(file.get())) written = LastError();
@@ -532,7 +532,7 @@ Result<bool> RenameIfFree(const std::string& from, const std::string& to) {
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
     return false;
   }
-  return Error(SystemErrorText(error));
+  return Error(WindowsErrorText(error));
 }
 
 Status RemoveFile(const std::string& path) {
@@ -548,7 +548,7 @@ Status RemoveFile(const std::string& path) {
       RemoveDirectoryW(wide.c_str())) {
     return Ok();
   }
-  return Error(SystemErrorText(error));
+  return Error(WindowsErrorText(error));
 }
 
 Status SyncFolder(const std::string& folder) {

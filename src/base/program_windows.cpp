@@ -92,7 +92,7 @@ int HandOver(const std::string& program, const std::vector<std::string>& args) {
   if (!CreateProcessW(wide_program.c_str(), command_line.data(), nullptr,
                       nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     std::cerr << "stickwise: cannot start " << program << ": "
-              << SystemErrorText(GetLastError()) << "\n";
+              << WindowsErrorText(GetLastError()) << "\n";
     return 1;
   }
   CloseHandle(process.hThread);

@@ -13,6 +13,6 @@ std::wstring Wide(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 // The system's description of an error code (GetLastError's), without its
 // closing full stop.
-std::string SystemErrorText(unsigned long code);
+std::string WindowsErrorText(unsigned long code);
 
 }  // namespace stickwise
