@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "base/posix_files.h"
 #include "base/fake_registry.h"
+#include "base/posix_files.h"
 #include "base/small_disk.h"
 #include "base/temp_dir.h"
 
@@ -110,7 +110,7 @@ TEST(ScanInstallTest, NeitherEntersNorListsSymbolicLinks) {
   tmp.Put("root/real/inner.lua");
   ASSERT_TRUE(MakeSymlink((tmp / "root/real"), (tmp / "root/linked").c_str()));
   ASSERT_TRUE(MakeSymlink((tmp / "root/real/inner.lua"),
-                    (tmp / "root/link.lua").c_str()));
+                          (tmp / "root/link.lua").c_str()));
   ASSERT_TRUE(MakeSymlink(tmp.path(), (tmp / "root/real/loop").c_str()));
   ASSERT_TRUE(MakeSymlink("/nowhere", (tmp / "root/dangling.lua")));
   EXPECT_THAT(ScannedPaths(tmp / "root"), ElementsAre("root/real/inner.lua"));

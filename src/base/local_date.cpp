@@ -40,12 +40,12 @@ icu::Locale LocaleNamed(const std::string& name) {
 
 std::string IsoDate(int64_t epoch_ms) {
   using namespace std::chrono;
-  const year_month_day day{floor<days>(sys_time<milliseconds>(
-      milliseconds(epoch_ms)))};
+  const year_month_day day{
+      floor<days>(sys_time<milliseconds>(milliseconds(epoch_ms)))};
   char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                static_cast<unsigned>(day.month()),
-                static_cast<unsigned>(day.day()));
+  std::snprintf(
+      text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+      static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
   return text;
 }
 

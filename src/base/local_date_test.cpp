@@ -42,8 +42,8 @@ TEST(LocalDate, WithoutALocaleTheEnvironmentDecides) {
   SetEnvironmentValue("LC_ALL", "de_DE.UTF-8");
   EXPECT_EQ(ShortLocalDate(kLateOnTheFifteenth, std::nullopt, "UTC"),
             "15.12.26");
-  SetEnvironmentValue("LC_ALL", saved ? std::optional<std::string>(before)
-                                      : std::nullopt);
+  SetEnvironmentValue(
+      "LC_ALL", saved ? std::optional<std::string>(before) : std::nullopt);
 }
 
 }  // namespace

@@ -304,7 +304,8 @@ TEST(DefaultDataDirTest, OnWindowsTheLocalApplicationData) {
   std::optional<std::string> saved[2];
   for (int i = 0; i < 2; ++i) saved[i] = SystemGetenv(names[i]);
   SetEnvironmentValue("LOCALAPPDATA", "C:\\Users\\P\\AppData\\Local");
-  EXPECT_EQ(DefaultDataDir().value(), "C:\\Users\\P\\AppData\\Local\\Stickwise");
+  EXPECT_EQ(DefaultDataDir().value(),
+            "C:\\Users\\P\\AppData\\Local\\Stickwise");
   SetEnvironmentValue("LOCALAPPDATA", std::nullopt);
   SetEnvironmentValue("USERPROFILE", "D:\\Home");
   EXPECT_EQ(DefaultDataDir().value(), "D:\\Home\\AppData\\Local\\Stickwise");

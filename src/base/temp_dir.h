@@ -29,8 +29,7 @@ inline std::string MakeTempFolder(std::string_view prefix) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name(prefix);
     for (int i = 0; i < 6; ++i) name += kLetters[random() % 36];
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / name;
+    std::filesystem::path path = std::filesystem::temp_directory_path() / name;
     std::error_code error;
     if (std::filesystem::create_directory(path, error)) return path.string();
   }

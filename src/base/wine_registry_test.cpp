@@ -106,7 +106,8 @@ TEST(WineRegistryTest, WineEscapesBecomeUtf8) {
 }
 
 TEST(PrefixPathTest, DrivesThroughDosdevicesWithCaseInsensitiveParts) {
-  if (kOnWindows) GTEST_SKIP() << "the drive links of a Wine prefix are Linux's";
+  if (kOnWindows)
+    GTEST_SKIP() << "the drive links of a Wine prefix are Linux's";
   TempDir tmp;
   std::string prefix = tmp.Folder("pfx");
   tmp.Folder("pfx/drive_c/Program Files/Eagle Dynamics/DCS World");

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/posix_files.h"
 #include "base/json.h"
+#include "base/posix_files.h"
 #include "base/temp_dir.h"
 #include "data/input_folders.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/platform.h"
 #include "base/json.h"
+#include "base/platform.h"
 #include "base/settings_store.h"
 #include "data/profile_format.h"
 #include "matching/pairings.h"

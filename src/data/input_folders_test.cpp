@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/posix_files.h"
 #include "base/fake_registry.h"
+#include "base/posix_files.h"
 #include "base/temp_dir.h"
 
 namespace stickwise {
@@ -94,7 +94,7 @@ TEST(InputFoldersTest, ListsProfilesOfTheJoystickFolderWithTheirLetterCase) {
   saved.Folder("A-10C II");
   saved.Put("SA342/joystick", "a file, not a folder");
   ASSERT_TRUE(MakeSymlink((saved.Input() + "/F-16C_50"),
-                    (saved.Input() + "/Linked").c_str()));
+                          (saved.Input() + "/Linked").c_str()));
 
   Result<std::vector<InputFolder>> folders = InputFolders(saved.path());
   ASSERT_TRUE(folders.ok()) << folders.error();

@@ -132,13 +132,12 @@ std::string DamagedSettingsName(const std::string& file, int64_t now_ms) {
   const year_month_day date{day};
   const hh_mm_ss time{moment - day};
   char stamp[48];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u-%02d%02d%02d",
-                static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  std::snprintf(
+      stamp, sizeof stamp, "%04d-%02u-%02u-%02d%02d%02d",
+      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+      static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+      static_cast<int>(time.minutes().count()),
+      static_cast<int>(time.seconds().count()));
   return file + ".damaged-" + stamp;
 }
 
