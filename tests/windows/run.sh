@@ -44,7 +44,11 @@ unit_tests() {
   "$wine" "$win/stickwise_tests.exe" --gtest_brief=1 2>&1 | tr -d '\r' |
     tee "$work/unit.log" | grep -vE '^\[  SKIPPED \]|^$' | tail -40
   local rc=${PIPESTATUS[0]}
-  echo "skipped on Windows: $(grep -c '^\[  SKIPPED \]' "$work/unit.log")"
+  echo "skipped on Windows: $(grep -c ': Skipped$' "$work/unit.log")"
+  # A test program that dies under Wine may still exit with 0: only its
+  # closing summary without failures counts as a pass.
+  grep -q '^\[==========\] .* ran\.' "$work/unit.log" || { echo "the unit tests did not finish"; return 1; }
+  grep -q '^\[  FAILED  \]' "$work/unit.log" && return 1
   return "$rc"
 }
 
