@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "base/fake_registry.h"
+#include "base/posix_files.h"
 #include "base/small_disk.h"
 #include "base/temp_dir.h"
 
@@ -106,15 +105,14 @@ TEST(ScanInstallTest, SkipSetComparesWholeLowerCasedNames) {
 }
 
 TEST(ScanInstallTest, NeitherEntersNorListsSymbolicLinks) {
+  if (kOnWindows) GTEST_SKIP() << "symbolic links need privileges on Windows";
   TempDir tmp;
   tmp.Put("root/real/inner.lua");
-  ASSERT_EQ(symlink((tmp / "root/real").c_str(), (tmp / "root/linked").c_str()),
-            0);
-  ASSERT_EQ(symlink((tmp / "root/real/inner.lua").c_str(),
-                    (tmp / "root/link.lua").c_str()),
-            0);
-  ASSERT_EQ(symlink(tmp.path().c_str(), (tmp / "root/real/loop").c_str()), 0);
-  ASSERT_EQ(symlink("/nowhere", (tmp / "root/dangling.lua").c_str()), 0);
+  ASSERT_TRUE(MakeSymlink((tmp / "root/real"), (tmp / "root/linked").c_str()));
+  ASSERT_TRUE(MakeSymlink((tmp / "root/real/inner.lua"),
+                          (tmp / "root/link.lua").c_str()));
+  ASSERT_TRUE(MakeSymlink(tmp.path(), (tmp / "root/real/loop").c_str()));
+  ASSERT_TRUE(MakeSymlink("/nowhere", (tmp / "root/dangling.lua")));
   EXPECT_THAT(ScannedPaths(tmp / "root"), ElementsAre("root/real/inner.lua"));
 }
 
@@ -153,13 +151,14 @@ TEST(ScanInstallTest, TrailingSeparatorKeepsTheRootName) {
 }
 
 TEST(ScanInstallTest, UnreadableFoldersAreLeftOut) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  if (kOnWindows) GTEST_SKIP() << "permission bits are POSIX's";
+  if (IsSuperUser()) GTEST_SKIP() << "root reads every folder";
   TempDir tmp;
   tmp.Put("root/open/a.lua");
   std::string closed = tmp.Put("root/closed/b.lua");
-  chmod((tmp / "root/closed").c_str(), 0);
+  SetMode((tmp / "root/closed").c_str(), 0);
   EXPECT_THAT(ScannedPaths(tmp / "root"), ElementsAre("root/open/a.lua"));
-  chmod((tmp / "root/closed").c_str(), 0755);
+  SetMode((tmp / "root/closed").c_str(), 0755);
 }
 
 TEST(RootNameTest, IsTheLastPartOrDcs) {
@@ -283,13 +282,15 @@ TEST(ReadTextTest, FailureNamesThePathAsPassedAndTheSystemText) {
 }
 
 TEST(ReadTextTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  if (kOnWindows) GTEST_SKIP() << "symbolic links need privileges on Windows";
+  if (kOnWindows) GTEST_SKIP() << "Windows has no FIFOs or /dev/zero";
   TempDir tmp;
   // A FIFO nobody writes to would hold a plain read forever, /dev/zero
   // never ends; a link to either is refused the same way.
   const std::string fifo = tmp / "pipe.lua";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(MakeFifo(fifo));
   const std::string link = tmp / "zero.diff.lua";
-  ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+  ASSERT_TRUE(MakeSymlink("/dev/zero", link));
   for (const std::string& path : {fifo, std::string("/dev/zero"), link}) {
     Result<std::string> text = ReadText(path);
     ASSERT_FALSE(text.ok()) << path;
@@ -352,13 +353,14 @@ TEST(WriteFileTest, CreatesMissingFoldersAndWritesBytesUnchanged) {
 }
 
 TEST(WriteFileTest, RefusalsAndFailuresNameThePathAndTouchNothing) {
+  if (kOnWindows) GTEST_SKIP() << "Windows has no FIFOs or /dev/zero";
   TempDir tmp;
   tmp.Put("plain", "a file");
   tmp.Put("Data/notes.txt", "real data");
   tmp.Put("Stick.diff.lua", "old");
   tmp.Put("Stick.diff.lua.backup/keep.txt", "kept");
   const std::string fifo = tmp / "pipe.diff.lua";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(MakeFifo(fifo));
   struct Case {
     std::string path;
     std::string message;

@@ -2,11 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
 
+#include "base/posix_files.h"
 #include "base/temp_dir.h"
 
 namespace stickwise {
@@ -31,8 +31,7 @@ class FakeHome {
     return tmp_.Folder(relative);
   }
   void Link(std::string_view target, std::string_view relative) {
-    ASSERT_EQ(symlink(std::string(target).c_str(), (tmp_ / relative).c_str()),
-              0);
+    ASSERT_TRUE(MakeSymlink(std::string(target), (tmp_ / relative).c_str()));
   }
   void Set(const char* name, std::string value) { env_[name] = value; }
   // A Wine prefix with C: mapped and the installer's registry entry.
@@ -62,6 +61,7 @@ std::string InstallerEntry(std::string_view windows_path) {
 }
 
 TEST(SteamLibrariesTest, EveryHomeAndLibraryOnceInOrder) {
+  if (kOnWindows) GTEST_SKIP() << "Steam and Wine prefix discovery is Linux's";
   FakeHome home;
   home.Put(".local/share/Steam/steamapps/libraryfolders.vdf",
            R"("libraryfolders" {
@@ -83,6 +83,7 @@ TEST(SteamLibrariesTest, EveryHomeAndLibraryOnceInOrder) {
 }
 
 TEST(LinuxInstallsTest, SteamLibraryOnASecondDiskWithItsProtonPrefix) {
+  if (kOnWindows) GTEST_SKIP() << "Steam and Wine prefix discovery is Linux's";
   FakeHome home;
   std::string library = home / "disk2/SteamLibrary";
   home.Put(".local/share/Steam/steamapps/libraryfolders.vdf",
@@ -103,6 +104,7 @@ TEST(LinuxInstallsTest, SteamLibraryOnASecondDiskWithItsProtonPrefix) {
 }
 
 TEST(LinuxInstallsTest, LutrisPrefixWithEscapedPathAndNonAsciiUser) {
+  if (kOnWindows) GTEST_SKIP() << "Steam and Wine prefix discovery is Linux's";
   FakeHome home;
   home.Prefix("Games/dcs",
               InstallerEntry("C:\\\\Program Files\\\\Eagle Dynamics\\\\DCS "
@@ -131,6 +133,7 @@ TEST(LinuxInstallsTest, LutrisPrefixWithEscapedPathAndNonAsciiUser) {
 }
 
 TEST(LinuxInstallsTest, WinePrefixesBottlesAndAPrefixWithoutSavedGames) {
+  if (kOnWindows) GTEST_SKIP() << "Steam and Wine prefix discovery is Linux's";
   FakeHome home;
   home.Prefix(".wine", InstallerEntry("C:\\\\DCS World"));
   home.Folder(".wine/drive_c/DCS World/Mods");
@@ -165,6 +168,7 @@ TEST(LinuxInstallsTest, WinePrefixesBottlesAndAPrefixWithoutSavedGames) {
 }
 
 TEST(LinuxInstallsTest, NoHomeNoSteamNoPrefixesGivesNothing) {
+  if (kOnWindows) GTEST_SKIP() << "Steam and Wine prefix discovery is Linux's";
   FakeHome home;
   EXPECT_THAT(LinuxInstallCandidates(home.getenv()), IsEmpty());
   Getenv nothing = [](const char*) { return std::optional<std::string>(); };
@@ -172,6 +176,7 @@ TEST(LinuxInstallsTest, NoHomeNoSteamNoPrefixesGivesNothing) {
 }
 
 TEST(PrefixDeviceRegistryTest, TheFirstPrefixWithDeviceKeysAnswers) {
+  if (kOnWindows) GTEST_SKIP() << "Steam and Wine prefix discovery is Linux's";
   FakeHome home;
   home.Prefix(".wine", "");
   home.Put(".wine/user.reg", "WINE REGISTRY Version 2\n");

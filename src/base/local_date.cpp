@@ -5,9 +5,9 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 
 namespace stickwise {
@@ -39,12 +39,13 @@ icu::Locale LocaleNamed(const std::string& name) {
 }
 
 std::string IsoDate(int64_t epoch_ms) {
-  std::time_t seconds = static_cast<std::time_t>(epoch_ms / 1000);
-  std::tm day{};
-  gmtime_r(&seconds, &day);
+  using namespace std::chrono;
+  const year_month_day day{
+      floor<days>(sys_time<milliseconds>(milliseconds(epoch_ms)))};
   char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900,
-                day.tm_mon + 1, day.tm_mday);
+  std::snprintf(
+      text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+      static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
   return text;
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+
+#include "base/platform.h"
 
 namespace stickwise {
 namespace {
@@ -36,14 +39,11 @@ TEST(LocalDate, ShortFormOfEachLocaleInTheGivenZone) {
 TEST(LocalDate, WithoutALocaleTheEnvironmentDecides) {
   const char* saved = std::getenv("LC_ALL");
   std::string before = saved ? saved : "";
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  SetEnvironmentValue("LC_ALL", "de_DE.UTF-8");
   EXPECT_EQ(ShortLocalDate(kLateOnTheFifteenth, std::nullopt, "UTC"),
             "15.12.26");
-  if (saved) {
-    setenv("LC_ALL", before.c_str(), 1);
-  } else {
-    unsetenv("LC_ALL");
-  }
+  SetEnvironmentValue(
+      "LC_ALL", saved ? std::optional<std::string>(before) : std::nullopt);
 }
 
 }  // namespace

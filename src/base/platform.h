@@ -1,6 +1,7 @@
 // What the file and installation commands need from the operating system:
 // a read-only registry, path spelling, and a handful of file-system calls.
-// Each operating system has one implementation file (platform_linux.cpp);
+// Each operating system has one implementation file (platform_linux.cpp,
+// platform_windows.cpp);
 // tests use real temporary folders and a fake Registry.
 //
 // Failure messages are the system's own description of the failure (for
@@ -65,6 +66,15 @@ std::unique_ptr<Registry> MakePlatformRegistry();
 // Reads one environment variable; nullopt when it is not set.
 std::optional<std::string> SystemGetenv(const char* name);
 
+// Sets one environment variable of this process, or removes it (nullopt),
+// for the system's calls and the C library's getenv alike.
+void SetEnvironmentValue(const char* name,
+                         const std::optional<std::string>& value);
+
+// The system's description of an error code as the system's own calls
+// report it (errno on Linux, GetLastError's code on Windows).
+std::string DescribeSystemError(int code);
+
 // ---- Paths ------------------------------------------------------------------
 
 // The separator of the paths the program builds.
@@ -73,6 +83,10 @@ inline constexpr char kPathSeparator = '\\';
 #else
 inline constexpr char kPathSeparator = '/';
 #endif
+
+// True in the Windows build: for the few checks that only make sense on one
+// system (tests that need Linux devices or permissions skip on Windows).
+inline constexpr bool kOnWindows = kPathSeparator == '\\';
 
 // True for every character that separates path parts here ("/" everywhere,
 // and "\" on Windows).
@@ -177,5 +191,9 @@ Status RemoveFile(const std::string& path);
 // so that renames in it survive a power loss.
 // Failure: the system's description.
 Status SyncFolder(const std::string& folder);
+
+// True when `folder` ("" for the working folder) lies on a volume mounted
+// read-only; false when it does not or that cannot be learnt.
+bool OnReadOnlyVolume(const std::string& folder);
 
 }  // namespace stickwise

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/contains_bytes.h"
 #include "base/platform.h"
 
 namespace stickwise {
@@ -95,6 +97,22 @@ std::optional<std::string> SystemGetenv(const char* name) {
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
+
+void SetEnvironmentValue(const char* name,
+                         const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+bool ContainsBytes(std::string_view text, std::string_view needle) {
+  return ::memmem(text.data(), text.size(), needle.data(), needle.size()) !=
+         nullptr;
+}
+
+std::string DescribeSystemError(int code) { return SystemErrorText(code); }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string joined;
@@ -396,6 +414,13 @@ Status SyncFolder(const std::string& folder) {
   if (fd.get() < 0) return LastError();
   if (::fsync(fd.get()) != 0) return LastError();
   return Ok();
+}
+
+bool OnReadOnlyVolume(const std::string& folder) {
+  std::string path = folder.empty() ? "." : folder;
+  struct statvfs info;
+  return !HasNul(path) && ::statvfs(path.c_str(), &info) == 0 &&
+         (info.f_flag & ST_RDONLY);
 }
 
 }  // namespace stickwise

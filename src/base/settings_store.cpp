@@ -1,12 +1,13 @@
 #include "base/settings_store.h"
 
 #include <sqlite3.h>
-#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "base/platform.h"
 
 namespace stickwise {
 namespace {
@@ -17,9 +18,7 @@ namespace fs = std::filesystem;
 // files it reaches first, with that file's own error ("No such file or
 // directory" for a missing log); the mount is the reason worth telling.
 bool OnReadOnlyFileSystem(const fs::path& folder) {
-  struct statvfs info;
-  const fs::path where = folder.empty() ? fs::path(".") : folder;
-  return ::statvfs(where.c_str(), &info) == 0 && (info.f_flag & ST_RDONLY);
+  return OnReadOnlyVolume(folder.string());
 }
 
 // A prepared statement owner: finalised however the scope ends.
@@ -129,7 +128,7 @@ std::string DescribeSqliteFailure(sqlite3* db, int rc) {
       return std::strerror(EROFS);
     }
     int error = sqlite3_system_errno(db);
-    if (error != 0) return std::strerror(error);
+    if (error != 0) return DescribeSystemError(error);
   }
   // SQLite keeps no system error for a full disk.
   if (primary == SQLITE_FULL) return std::strerror(ENOSPC);
@@ -213,26 +212,6 @@ bool SqliteSettingsStore::Remove(const std::string& key) {
 std::string SqliteSettingsStore::LastWriteError() {
   std::lock_guard lock(mutex_);
   return last_write_error_;
-}
-
-Result<std::string> DefaultDataDir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return (fs::path(xdg) / "stickwise").string();
-  const char* home = std::getenv("HOME");
-  if (home && *home) {
-    return (fs::path(home) / ".local" / "share" / "stickwise").string();
-  }
-  std::error_code ec;
-  fs::path temp = fs::temp_directory_path(ec);
-  if (ec) {
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string where = tmpdir && *tmpdir ? std::string(tmpdir) : "/tmp";
-    return Error(
-        "no folder for settings: neither HOME nor XDG_DATA_HOME names one, "
-        "and the temporary folder " +
-        where + " is not there (name one with --data-dir DIR)");
-  }
-  return (temp / ".local" / "share" / "stickwise").string();
 }
 
 std::string SettingsFileIn(const std::string& data_dir) {

@@ -109,8 +109,11 @@ class SqliteSettingsStore : public SettingsStore {
 // file), else SQLite's own message. `db` may be null.
 std::string DescribeSqliteFailure(sqlite3* db, int rc);
 
-// $XDG_DATA_HOME/stickwise, else ~/.local/share/stickwise, else (no HOME)
-// .local/share/stickwise in the temporary folder.
+// The user's data folder for the program. On Linux $XDG_DATA_HOME/stickwise,
+// else ~/.local/share/stickwise, else (no HOME) .local/share/stickwise in
+// the temporary folder; on Windows %LOCALAPPDATA%\Stickwise, else
+// %USERPROFILE%\AppData\Local\Stickwise. (data_dir_posix.cpp,
+// data_dir_windows.cpp)
 // Failure: when none of these can be named, a message that says which
 // variable or folder is missing.
 Result<std::string> DefaultDataDir();

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/platform.h"
 #include "base/small_disk.h"
 #include "base/temp_dir.h"
 
@@ -266,6 +267,7 @@ TEST(SqliteSettingsStoreTest, AFullDiskFailsWritesWithTheReasonUntilFreed) {
 }
 
 TEST(DefaultDataDirTest, SaysWhichFolderIsMissing) {
+  if (kOnWindows) GTEST_SKIP() << "the XDG data folders are Linux's";
   // The variables are put back however the test ends.
   struct Saved {
     const char* name;
@@ -278,26 +280,38 @@ TEST(DefaultDataDirTest, SaysWhichFolderIsMissing) {
     Saved* saved;
     ~Restore() {
       for (int i = 0; i < 3; ++i) {
-        if (saved[i].value) {
-          setenv(saved[i].name, saved[i].value->c_str(), 1);
-        } else {
-          unsetenv(saved[i].name);
-        }
+        SetEnvironmentValue(saved[i].name, saved[i].value);
       }
     }
   } restore{saved};
 
-  unsetenv("HOME");
-  unsetenv("XDG_DATA_HOME");
-  setenv("TMPDIR", "/nonexistent", 1);
+  SetEnvironmentValue("HOME", std::nullopt);
+  SetEnvironmentValue("XDG_DATA_HOME", std::nullopt);
+  SetEnvironmentValue("TMPDIR", "/nonexistent");
   Result<std::string> dir = DefaultDataDir();
   ASSERT_FALSE(dir.ok());
   EXPECT_EQ(dir.error(),
             "no folder for settings: neither HOME nor XDG_DATA_HOME names "
             "one, and the temporary folder /nonexistent is not there (name "
             "one with --data-dir DIR)");
-  setenv("HOME", "/home/pilot", 1);
+  SetEnvironmentValue("HOME", "/home/pilot");
   EXPECT_EQ(DefaultDataDir().value(), "/home/pilot/.local/share/stickwise");
+}
+
+TEST(DefaultDataDirTest, OnWindowsTheLocalApplicationData) {
+  if (!kOnWindows) GTEST_SKIP() << "Windows' own folders";
+  const char* names[] = {"LOCALAPPDATA", "USERPROFILE"};
+  std::optional<std::string> saved[2];
+  for (int i = 0; i < 2; ++i) saved[i] = SystemGetenv(names[i]);
+  SetEnvironmentValue("LOCALAPPDATA", "C:\\Users\\P\\AppData\\Local");
+  EXPECT_EQ(DefaultDataDir().value(),
+            "C:\\Users\\P\\AppData\\Local\\Stickwise");
+  SetEnvironmentValue("LOCALAPPDATA", std::nullopt);
+  SetEnvironmentValue("USERPROFILE", "D:\\Home");
+  EXPECT_EQ(DefaultDataDir().value(), "D:\\Home\\AppData\\Local\\Stickwise");
+  SetEnvironmentValue("USERPROFILE", std::nullopt);
+  EXPECT_FALSE(DefaultDataDir().ok());
+  for (int i = 0; i < 2; ++i) SetEnvironmentValue(names[i], saved[i]);
 }
 
 // A store whose writes fail, with a reason, while `failing` is set.

@@ -64,8 +64,10 @@ class Shell {
 // True for http:, https:, mailto: and tel: addresses (scheme in any case).
 bool IsOpenableUrl(const std::string& url);
 
-// The user's Downloads folder: XDG_DOWNLOAD_DIR from user-dirs.dirs, else
-// $HOME/Downloads.
+// The user's Downloads folder: on Linux XDG_DOWNLOAD_DIR from
+// user-dirs.dirs, else $HOME/Downloads; on Windows the system's known
+// Downloads folder, else %USERPROFILE%\Downloads. (shell_posix.cpp,
+// shell_windows.cpp)
 std::string DownloadsFolder();
 
 // Writes a download into `folder` as described for Shell::Download. A file
@@ -74,9 +76,10 @@ Result<std::string> SaveDownload(const std::string& folder,
                                  const std::string& file_name,
                                  const std::string& contents);
 
-// Launches the desktop's opener (xdg-open) on an address already checked by
-// IsOpenableUrl, without a shell, and waits for it to hand the address
-// over. Fails when xdg-open cannot be started or finds no browser.
+// Launches the desktop's opener (xdg-open on Linux, the shell's "open"
+// action on Windows) on an address already checked by IsOpenableUrl,
+// without a command shell, and waits for it to hand the address over.
+// Fails when the opener cannot be started or finds no browser.
 Status LaunchUrlOpener(const std::string& url);
 
 // Dialog answers read from a JSON array file: each a path string or null for

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "base/small_disk.h"
 
 namespace stickwise {
@@ -61,10 +62,11 @@ TEST(ShellUrlTest, OnlyWebMailAndPhoneAddressesOpen) {
 // An opener that finds no browser (xdg-open's exit status) is a failure the
 // page and the command line can report, not a silent success.
 TEST_F(ShellTest, TheOpenersExitStatusDecides) {
+  if (kOnWindows) GTEST_SKIP() << "xdg-open is the Linux desktop's opener";
   fs::create_directories(dir_);
   fs::path opener = dir_ / "xdg-open";
   std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", dir_.c_str(), 1);
+  SetEnvironmentValue("PATH", dir_.string());
   for (int exit_code : {0, 3}) {
     std::ofstream(opener) << "#!/bin/sh\necho noise >&2\nexit " << exit_code
                           << "\n";
@@ -77,7 +79,7 @@ TEST_F(ShellTest, TheOpenersExitStatusDecides) {
                 "no browser could be opened on https://example.com/");
     }
   }
-  setenv("PATH", saved_path.c_str(), 1);
+  SetEnvironmentValue("PATH", saved_path);
 }
 
 TEST_F(ShellTest, DownloadsNeverOverwriteAndRefuseOtherFolders) {

@@ -2,25 +2,43 @@
 // with all it holds when the test ends, and a whole-file read.
 #pragma once
 
-#include <stdlib.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "base/platform.h"
+
 namespace stickwise {
+
+// `path` with every "/" turned into the platform's separator.
+inline std::string NativePath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  return path;
+}
+
+// A new, empty folder under the system's temporary folder, named `prefix`
+// and six random letters; aborts when none can be made.
+inline std::string MakeTempFolder(std::string_view prefix) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(prefix);
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % 36];
+    std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error)) return path.string();
+  }
+  std::abort();
+}
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "stickwise-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
+  TempDir() : path_(MakeTempFolder("stickwise-")) {}
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -29,8 +47,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
+  // `relative` ("a/b") below the folder, with the platform's separators.
   std::string operator/(std::string_view relative) const {
-    return path_ + "/" + std::string(relative);
+    return NativePath(path_ + "/" + std::string(relative));
   }
 
   // Writes a file (and the folders above it); answers its full path.

@@ -1,10 +1,10 @@
 #include "base/wine_registry.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "base/posix_files.h"
 #include "base/temp_dir.h"
 
 namespace stickwise {
@@ -106,14 +106,15 @@ TEST(WineRegistryTest, WineEscapesBecomeUtf8) {
 }
 
 TEST(PrefixPathTest, DrivesThroughDosdevicesWithCaseInsensitiveParts) {
+  if (kOnWindows)
+    GTEST_SKIP() << "the drive links of a Wine prefix are Linux's";
   TempDir tmp;
   std::string prefix = tmp.Folder("pfx");
   tmp.Folder("pfx/drive_c/Program Files/Eagle Dynamics/DCS World");
   tmp.Folder("pfx/dosdevices");
   tmp.Folder("games/DCS");
-  ASSERT_EQ(symlink("../drive_c", (tmp / "pfx/dosdevices/c:").c_str()), 0);
-  ASSERT_EQ(
-      symlink((tmp / "games").c_str(), (tmp / "pfx/dosdevices/d:").c_str()), 0);
+  ASSERT_TRUE(MakeSymlink("../drive_c", (tmp / "pfx/dosdevices/c:")));
+  ASSERT_TRUE(MakeSymlink((tmp / "games"), (tmp / "pfx/dosdevices/d:")));
   EXPECT_EQ(PrefixPath(prefix, "C:\\program files\\EAGLE DYNAMICS\\DCS World"),
             tmp / "pfx/dosdevices/c:/Program Files/Eagle Dynamics/DCS World");
   EXPECT_EQ(PrefixPath(prefix, "d:\\DCS"), tmp / "pfx/dosdevices/d:/DCS");

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/platform.h"
+
 namespace stickwise {
 namespace {
 
@@ -18,6 +20,8 @@ std::string FileText(const std::string& path) {
 }
 
 TEST(BridgeTypesTest, PageCopyMatchesTheManifest) {
+  if (kOnWindows)
+    GTEST_SKIP() << "the page's bridge types come from the Linux build";
   const std::string generated = FileText(STICKWISE_BRIDGE_TYPES);
   ASSERT_FALSE(generated.empty()) << STICKWISE_BRIDGE_TYPES << " is missing";
   EXPECT_TRUE(FileText(std::string(STICKWISE_SOURCE_DIR) +

@@ -4,6 +4,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/platform.h"
+#include "base/program.h"
+
 namespace stickwise {
 namespace fs = std::filesystem;
 
@@ -28,9 +31,11 @@ std::optional<std::string> FindDemoInstallation(const std::string& exe_dir,
 }
 
 std::string ExecutableDir() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.parent_path().string();
+  std::string self = ExecutablePath();
+  size_t cut = self.size();
+  while (cut > 0 && !IsPathSeparator(self[cut - 1])) --cut;
+  while (cut > 1 && IsPathSeparator(self[cut - 1])) --cut;
+  return self.substr(0, cut);
 }
 
 std::string DemoDataDir(const std::string& data_dir) {

@@ -17,8 +17,7 @@ namespace stickwise {
 std::optional<std::string> FindDemoInstallation(const std::string& exe_dir,
                                                 const std::string& source_dir);
 
-// The folder of the running program (from /proc/self/exe); empty when it
-// cannot be found.
+// The folder of the running program; empty when it cannot be found.
 std::string ExecutableDir();
 
 // The demo's own data folder inside `data_dir`, so that trying the demo

@@ -1,12 +1,7 @@
 // The command line: the desktop window (default), browser mode (`serve`),
 // and scriptable subcommands that print JSON over the same core.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,6 +11,8 @@
 #include "base/clock.h"
 #include "base/install_files.h"
 #include "base/json_parse.h"
+#include "base/platform.h"
+#include "base/program.h"
 #include "base/settings_store.h"
 #include "base/shell.h"
 #include "bridge/app_commands.h"
@@ -269,32 +266,27 @@ int RunInvoke(const std::vector<std::string>& args) {
 }
 
 // Hands this run over to `program`, which sits beside this executable, with
-// the same arguments. Answers only when that fails (after saying why) or
-// when `program` is missing, so the caller can explain.
-int ExecSibling(const char* program, int argc, char** argv) {
+// the same arguments. Answers -1 when `program` is missing, so the caller
+// can explain; otherwise what HandOver answers.
+int RunSibling(const char* program, const std::vector<std::string>& args) {
   std::string dir = ExecutableDir();
-  std::filesystem::path sibling = std::filesystem::path(dir) / program;
-  if (dir.empty() || ::access(sibling.c_str(), X_OK) != 0) return -1;
-  std::vector<char*> sibling_argv(argv, argv + argc);
-  sibling_argv[0] = const_cast<char*>(sibling.c_str());
-  sibling_argv.push_back(nullptr);
-  ::execv(sibling.c_str(), sibling_argv.data());
-  std::cerr << "stickwise: cannot start " << sibling.string() << ": "
-            << std::strerror(errno) << "\n";
-  return 1;
+  if (dir.empty()) return -1;
+  return HandOver(JoinPath(dir, ProgramFileName(program)), args);
 }
 
 #ifndef STICKWISE_HAVE_HTTP
 // The HTTP server lives in a sibling program, like the window, so that the
 // command line carries only what its own subcommands need.
-int RunServeCommand(int argc, char** argv, const std::vector<std::string>&) {
-  if (ExecSibling("stickwise-serve", argc, argv) >= 0) return 1;
+int RunServeCommand(const std::vector<std::string>& all_args,
+                    const std::vector<std::string>&) {
+  if (int rc = RunSibling("stickwise-serve", all_args); rc >= 0) return rc;
   return Fail(
       "this build has no browser mode: stickwise-serve is missing "
       "beside the program");
 }
 #else
-int RunServeCommand(int, char**, const std::vector<std::string>& args) {
+int RunServeCommand(const std::vector<std::string>&,
+                    const std::vector<std::string>& args) {
   auto options = ParseOptions(args);
   if (!options) return Fail(options.error());
   if (!options->rest.empty()) return Fail("unexpected " + options->rest[0]);
@@ -318,7 +310,8 @@ int RunServeCommand(int, char**, const std::vector<std::string>& args) {
 }
 #endif
 
-int RunWindowCommand(int argc, char** argv,
+int RunWindowCommand([[maybe_unused]] int argc, [[maybe_unused]] char** argv,
+                     [[maybe_unused]] const std::vector<std::string>& all_args,
                      const std::vector<std::string>& args) {
   auto options = ParseOptions(args);
   if (!options) return Fail(options.error());
@@ -338,7 +331,7 @@ int RunWindowCommand(int argc, char** argv,
 #else
   // The window lives in a sibling program so that this one never loads GTK.
   (void)options;
-  if (ExecSibling("stickwise-window", argc, argv) >= 0) return 1;
+  if (int rc = RunSibling("stickwise-window", all_args); rc >= 0) return rc;
   std::cerr << "stickwise: this build has no desktop window. Run `stickwise "
                "serve` to use Stickwise in your browser.\n";
   return 1;
@@ -346,7 +339,9 @@ int RunWindowCommand(int argc, char** argv,
 }
 
 int Main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> all_args = ProgramArguments(argc, argv);
+  std::vector<std::string> args(all_args.begin() + (all_args.empty() ? 0 : 1),
+                                all_args.end());
   if (const char* check = std::getenv("STICKWISE_CHECK_ANSWERS");
       check != nullptr && std::string_view(check) == "1") {
     CheckAnswers(true, [](const std::string& drift) {
@@ -365,7 +360,7 @@ int Main(int argc, char** argv) {
   std::vector<std::string> rest =
       args.empty() ? args
                    : std::vector<std::string>(args.begin() + 1, args.end());
-  if (command == "serve") return RunServeCommand(argc, argv, rest);
+  if (command == "serve") return RunServeCommand(all_args, rest);
   if (command == "invoke") return RunInvoke(rest);
   if (command == "catalogue") return CatalogueCli(rest, std::cout, std::cerr);
   if (command == "commands") return CommandsCli(rest, std::cout, std::cerr);
@@ -373,7 +368,7 @@ int Main(int argc, char** argv) {
   if (command == "profile") {
     return ProfileCli(rest, std::cin, std::cout, std::cerr);
   }
-  return RunWindowCommand(argc, argv, args);
+  return RunWindowCommand(argc, argv, all_args, args);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "cli/profile_cli.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/posix_files.h"
 #include "base/temp_dir.h"
 #include "data/input_folders.h"
 
@@ -133,11 +132,12 @@ TEST(ProfileCliTest, BadInputExitsWithOneMessage) {
 // FIFO hung and /dev/zero grew without end); each is set up in a fresh
 // folder.
 TEST(ProfileCliTest, WhatCannotBeAProfileIsRefusedWithOneLine) {
+  if (kOnWindows) GTEST_SKIP() << "Windows has no FIFOs or /dev/zero";
   TempDir tmp;
   const std::string fifo = tmp / "Pipe.diff.lua";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(MakeFifo(fifo));
   const std::string loop = tmp / "Loop.diff.lua";
-  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  ASSERT_TRUE(MakeSymlink(loop, loop.c_str()));
   const std::string huge = tmp.Put("Huge.diff.lua");
   std::filesystem::resize_file(huge, kMaxProfileBytes + 1);
   const std::string long_name = tmp / (std::string(300, 'x') + ".diff.lua");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/platform.h"
 #include "base/settings_store.h"
 #include "data/profile_format.h"
 #include "matching/pairings.h"
@@ -145,6 +146,7 @@ TEST_F(TransferCliTest, TheDataFoldersPairingsLinkCommands) {
 }
 
 TEST_F(TransferCliTest, BadInputGivesOneLineAndExitCode2) {
+  if (kOnWindows) GTEST_SKIP() << "symbolic links need privileges on Windows";
   struct Case {
     std::vector<std::string> args;
     std::string message;

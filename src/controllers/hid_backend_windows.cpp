@@ -9,9 +9,12 @@
 // that came on.
 // clang-format off
 // windows.h first: the system's HID headers need its types; hidsdi.h
-// brings in the parser's headers in the order they need.
+// brings in the parser's headers in the order they need. mingw-w64's HID
+// headers declare C functions without saying so to C++.
 #include <windows.h>
+extern "C" {
 #include <hidsdi.h>
+}
 // clang-format on
 #include <hidapi/hidapi.h>
 

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "base/fake_registry.h"
+#include "base/posix_files.h"
+#include "base/temp_dir.h"
 
 namespace stickwise {
 namespace {
@@ -25,11 +26,7 @@ using ::testing::IsEmpty;
 // it holds when the test ends.
 class SavedGames {
  public:
-  SavedGames() {
-    std::string pattern = (fs::temp_directory_path() / "stickwise-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
+  SavedGames() : path_(MakeTempFolder("stickwise-")) {}
   ~SavedGames() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
@@ -87,6 +84,7 @@ TEST(InputFoldersTest, SortsByLowerCasedNameInByteOrder) {
 }
 
 TEST(InputFoldersTest, ListsProfilesOfTheJoystickFolderWithTheirLetterCase) {
+  if (kOnWindows) GTEST_SKIP() << "symbolic links need privileges on Windows";
   SavedGames saved;
   saved.Put("F-16C_50/joystick/Throttle.DIFF.LUA");
   saved.Put("F-16C_50/joystick/notes.txt");
@@ -95,9 +93,8 @@ TEST(InputFoldersTest, ListsProfilesOfTheJoystickFolderWithTheirLetterCase) {
   saved.Put("F-16C_50/keyboard/Keyboard.diff.lua");
   saved.Folder("A-10C II");
   saved.Put("SA342/joystick", "a file, not a folder");
-  ASSERT_EQ(symlink((saved.Input() + "/F-16C_50").c_str(),
-                    (saved.Input() + "/Linked").c_str()),
-            0);
+  ASSERT_TRUE(MakeSymlink((saved.Input() + "/F-16C_50"),
+                          (saved.Input() + "/Linked").c_str()));
 
   Result<std::vector<InputFolder>> folders = InputFolders(saved.path());
   ASSERT_TRUE(folders.ok()) << folders.error();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/contains_bytes.h"
+
 namespace stickwise {
 namespace {
 
@@ -209,8 +211,7 @@ namespace {
 // needle's first letter is common (an "e" or "l" in a Lua file).
 bool Occurs(std::string_view text, size_t start, std::string_view needle) {
   if (start > text.size()) return false;
-  return ::memmem(text.data() + start, text.size() - start, needle.data(),
-                  needle.size()) != nullptr;
+  return ContainsBytes(text.substr(start), needle);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "data/temp_saved_games.h"
 
 namespace stickwise {
@@ -142,6 +143,7 @@ TEST(SavedGamesLookupTest, JoystickFolderAndDeviceFileNameFromDisk) {
 // Saved Games folders as players' machines hold them, assembled from real
 // aircraft folders by links (nothing is copied).
 TEST(SavedGamesRealDataTest, FindsTheSimulatorsFoldersForInstalledModules) {
+  if (kOnWindows) GTEST_SKIP() << "symbolic links need privileges on Windows";
   const fs::path real = STICKWISE_REALDATA;
   const std::pair<const char*, const char*> folders[] = {
       {"matt-cahill__DCS_config/Config/Input/A-10C II", "A-10C II"},

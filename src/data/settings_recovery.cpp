@@ -2,7 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "base/platform.h"
@@ -124,11 +125,19 @@ std::string NotKeptNote(const std::string& why) {
 }  // namespace
 
 std::string DamagedSettingsName(const std::string& file, int64_t now_ms) {
-  std::time_t seconds = static_cast<std::time_t>(now_ms / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &utc);
+  using namespace std::chrono;
+  const sys_time<seconds> moment =
+      floor<seconds>(sys_time<milliseconds>(milliseconds(now_ms)));
+  const sys_days day = floor<days>(moment);
+  const year_month_day date{day};
+  const hh_mm_ss time{moment - day};
+  char stamp[48];
+  std::snprintf(
+      stamp, sizeof stamp, "%04d-%02u-%02u-%02d%02d%02d",
+      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+      static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+      static_cast<int>(time.minutes().count()),
+      static_cast<int>(time.seconds().count()));
   return file + ".damaged-" + stamp;
 }
 

@@ -2,24 +2,18 @@
 // removed with all it holds when the test ends.
 #pragma once
 
-#include <stdlib.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "base/temp_dir.h"
+
 namespace stickwise {
 
 class TempSavedGames {
  public:
-  TempSavedGames() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "stickwise-sg-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
+  TempSavedGames() : path_(MakeTempFolder("stickwise-sg-")) {}
   ~TempSavedGames() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -28,8 +22,9 @@ class TempSavedGames {
   TempSavedGames& operator=(const TempSavedGames&) = delete;
 
   const std::string& path() const { return path_; }
+  // `relative` ("a/b") below the folder, with the platform's separators.
   std::string operator/(std::string_view relative) const {
-    return path_ + "/" + std::string(relative);
+    return NativePath(path_ + "/" + std::string(relative));
   }
   std::string Input() const { return *this / "Config/Input"; }
 
