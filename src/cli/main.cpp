@@ -43,6 +43,10 @@
 #ifdef STICKWISE_HAVE_HTTP
 #include "shells/http_server.h"
 #endif
+#ifdef STICKWISE_HAVE_APP_WINDOW
+#include "shells/app_window.h"
+#include "shells/parent_console.h"
+#endif
 
 namespace stickwise {
 namespace {
@@ -268,7 +272,8 @@ int RunInvoke(const std::vector<std::string>& args) {
 // Hands this run over to `program`, which sits beside this executable, with
 // the same arguments. Answers -1 when `program` is missing, so the caller
 // can explain; otherwise what HandOver answers.
-int RunSibling(const char* program, const std::vector<std::string>& args) {
+[[maybe_unused]] int RunSibling(const char* program,
+                                const std::vector<std::string>& args) {
   std::string dir = ExecutableDir();
   if (dir.empty()) return -1;
   return HandOver(JoinPath(dir, ProgramFileName(program)), args);
@@ -328,6 +333,12 @@ int RunWindowCommand([[maybe_unused]] int argc, [[maybe_unused]] char** argv,
   window.smoke_test = options->smoke_test;
   window.on_closed = [&session] { session.app.Close(); };
   return RunDesktopWindow(argc, argv, session.table, window);
+#elif defined(STICKWISE_HAVE_APP_WINDOW)
+  Session session(*options);
+  AppWindowOptions window;
+  window.script_dialogs_file = options->script_dialogs;
+  window.on_closed = [&session] { session.app.Close(); };
+  return RunAppWindow(session.table, window, std::cout, std::cerr);
 #else
   // The window lives in a sibling program so that this one never loads GTK.
   (void)options;
@@ -375,6 +386,11 @@ int Main(int argc, char** argv) {
 }  // namespace stickwise
 
 int main(int argc, char** argv) {
+#ifdef STICKWISE_HAVE_APP_WINDOW
+  // Built without a console of its own: the subcommands print to the one
+  // they were started from.
+  stickwise::ParentConsole console;
+#endif
   // The subcommands answer bad input with one line of their own; this is
   // the last guard for whatever a library still throws.
   try {

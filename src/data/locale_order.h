@@ -1,8 +1,8 @@
 // Locale-aware text order for lists shown to the user: the root locale's
 // collation, as the page sorts its own lists.
 //
-// Thread safety: may be called from any thread at once (each thread keeps
-// its own collator).
+// Thread safety: may be called from any thread at once (each comparison
+// borrows a collator of its own).
 #pragma once
 
 #include <string_view>
