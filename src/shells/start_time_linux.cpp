@@ -1,5 +1,3 @@
-#include "shells/start_time.h"
-
 #include <time.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "shells/start_time.h"
 
 namespace stickwise {
 namespace {

@@ -1,9 +1,9 @@
-#include "shells/start_time.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "shells/start_time.h"
 
 namespace stickwise {
 namespace {
