@@ -4,7 +4,7 @@
     same_json.py LINUX.json WINDOWS.json
 
 A Windows path of this machine ("Z:\\work\\x") is read as the Linux one
-("/work/x"); every other string, and the structure, must match exactly.
+("/tmp/x"); every other string, and the structure, must match exactly.
 """
 import json
 import sys
