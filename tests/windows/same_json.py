@@ -3,7 +3,7 @@
 
     same_json.py LINUX.json WINDOWS.json
 
-A Windows path of this machine ("Z:\\work\\x") is read as the Linux one
+A Windows path of this machine ("Z:\\tmp\\x") is read as the Linux one
 ("/tmp/x"); every other string, and the structure, must match exactly.
 """
 import json
