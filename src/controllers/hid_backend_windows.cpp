@@ -25,6 +25,7 @@ extern "C" {
 #include <vector>
 
 #include "base/install_files.h"
+#include "base/windows_text.h"
 #include "controllers/hid_backend.h"
 #include "controllers/hid_caps.h"
 
@@ -37,25 +38,6 @@ std::string LibraryError(hid_device* device) {
   std::optional<std::string> text = WideToUtf8(hid_error(device));
   if (!text || text->empty()) return "the HID library failed without a reason";
   return *text;
-}
-
-// The system's text for an error code, without its closing line break.
-std::string SystemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message;
-  if (length > 0 && text != nullptr) message = WideToUtf8(text).value_or("");
-  if (text != nullptr) ::LocalFree(text);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' ||
-          message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  if (message.empty()) return "system error " + std::to_string(code);
-  return message;
 }
 
 std::wstring Utf8ToWide(const std::string& text) {
@@ -89,7 +71,7 @@ class PreparsedData {
                                   OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       return Error("cannot open " + path + " to read its report layout: " +
-                   SystemMessage(::GetLastError()));
+                   WindowsErrorText(::GetLastError()));
     }
     const BOOLEAN loaded = ::HidD_GetPreparsedData(handle, &data_);
     const DWORD error = ::GetLastError();
@@ -97,7 +79,7 @@ class PreparsedData {
     if (!loaded) {
       data_ = nullptr;
       return Error("cannot read the report layout of " + path + ": " +
-                   SystemMessage(error));
+                   WindowsErrorText(error));
     }
     return Ok();
   }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/windows_text.h"
 #include "bridge/shell_commands.h"
 #include "shells/app_window.h"
 #include "shells/http_server.h"
 #include "shells/native_shell.h"
-#include "shells/win32_text.h"
 
 namespace stickwise {
 namespace {
@@ -27,7 +27,7 @@ std::optional<std::string> Environment(const wchar_t* name) {
   const DWORD length = ::GetEnvironmentVariableW(name, value.data(), size);
   if (length == 0 || length >= size) return std::nullopt;
   value.resize(length);
-  return WideToText(value);
+  return Narrow(value);
 }
 
 // The default value of `root`\...\App Paths\msedge.exe, or nothing.
@@ -46,7 +46,7 @@ std::optional<std::string> EdgeAppPath(HKEY root) {
     return std::nullopt;
   }
   value.resize(::wcsnlen(value.c_str(), value.size()));
-  return WideToText(value);
+  return Narrow(value);
 }
 
 std::string LocalAppData() {
@@ -55,7 +55,7 @@ std::string LocalAppData() {
   if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT,
                                        nullptr, &path)) &&
       path != nullptr) {
-    folder = WideToText(path);
+    folder = Narrow(path);
   }
   if (path != nullptr) ::CoTaskMemFree(path);
   if (folder.empty()) folder = Environment(L"LOCALAPPDATA").value_or("");
@@ -78,7 +78,7 @@ BrowserPlaces AskTheSystem() {
 }
 
 bool IsFile(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(TextToWide(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -89,18 +89,18 @@ Status StartProgram(const BrowserLaunch& launch) {
   if (!launch.profile_folder.empty()) {
     std::error_code ignored;  // the browser makes it itself if it must
     std::filesystem::create_directories(
-        std::filesystem::path(TextToWide(launch.profile_folder)), ignored);
+        std::filesystem::path(Wide(launch.profile_folder)), ignored);
   }
   std::wstring line =
-      TextToWide(WindowsCommandLine(launch.program, launch.arguments));
+      Wide(WindowsCommandLine(launch.program, launch.arguments));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(TextToWide(launch.program).c_str(), line.data(),
-                        nullptr, nullptr, /*bInheritHandles=*/FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+  if (!::CreateProcessW(Wide(launch.program).c_str(), line.data(), nullptr,
+                        nullptr, /*bInheritHandles=*/FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
     return Error("cannot start " + launch.program + ": " +
-                 SystemErrorText(::GetLastError()));
+                 WindowsErrorText(::GetLastError()));
   }
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);

@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "base/windows_text.h"
 #include "shells/http_socket.h"
-#include "shells/win32_text.h"
 
 namespace stickwise::net {
 namespace {
@@ -29,7 +29,7 @@ Socket Ours(SOCKET socket) {
 }
 
 std::string SystemMessage(int code) {
-  return SystemErrorText(static_cast<unsigned long>(code));
+  return WindowsErrorText(static_cast<unsigned long>(code));
 }
 
 // A socket is inheritable by default; child programs (the browser) must

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/windows_text.h"
 #include "shells/native_shell.h"
-#include "shells/win32_text.h"
 
 namespace stickwise {
 namespace {
@@ -93,7 +93,7 @@ class FrontOwner {
 
 Error DialogError(HRESULT result) {
   return Error("the file dialog failed: " +
-               SystemErrorText(static_cast<unsigned long>(result)));
+               WindowsErrorText(static_cast<unsigned long>(result)));
 }
 
 // The folder item for `path`, or nothing when it names no folder.
@@ -125,7 +125,7 @@ Result<std::optional<std::string>> ShowAndAnswer(IFileDialog* dialog) {
       path == nullptr) {
     return Error("the chosen place is not on this computer");
   }
-  std::string chosen = WideToText(path);
+  std::string chosen = Narrow(path);
   ::CoTaskMemFree(path);
   return std::optional<std::string>(std::move(chosen));
 }
@@ -147,7 +147,7 @@ Result<std::optional<std::string>> NativeShell::SaveDialog(
   dialog->SetOptions(flags | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM |
                      FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
   dialog->SetTitle(
-      TextToWide(options.title.empty() ? "Save" : options.title).c_str());
+      Wide(options.title.empty() ? "Save" : options.title).c_str());
 
   // The filters as the dialog takes them: "Name" and "*.lua;*.txt". The
   // system compares extensions without regard to case.
@@ -159,8 +159,8 @@ Result<std::optional<std::string>> NativeShell::SaveDialog(
       pattern += "*." + extension;
     }
     if (pattern.empty()) continue;
-    names.push_back(TextToWide(filter.name));
-    patterns.push_back(TextToWide(pattern));
+    names.push_back(Wide(filter.name));
+    patterns.push_back(Wide(pattern));
   }
   std::vector<COMDLG_FILTERSPEC> specs;
   for (size_t i = 0; i < names.size(); ++i)
@@ -169,11 +169,11 @@ Result<std::optional<std::string>> NativeShell::SaveDialog(
     dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
     // A name typed without an extension gets the first filter's.
     const std::string& first = options.filters.front().extensions.front();
-    dialog->SetDefaultExtension(TextToWide(first).c_str());
+    dialog->SetDefaultExtension(Wide(first).c_str());
   }
 
   if (!options.default_path.empty()) {
-    const std::filesystem::path path(TextToWide(options.default_path));
+    const std::filesystem::path path(Wide(options.default_path));
     Com<IShellItem> folder;
     if (FolderItem(path, folder)) {
       dialog->SetFolder(folder.get());
@@ -206,7 +206,7 @@ Result<std::optional<std::string>> NativeShell::OpenDialog(
   const std::string title = !options.title.empty() ? options.title
                             : options.directory    ? "Choose a folder"
                                                    : "Open";
-  dialog->SetTitle(TextToWide(title).c_str());
+  dialog->SetTitle(Wide(title).c_str());
   return ShowAndAnswer(dialog.get());
 }
 
@@ -215,9 +215,8 @@ Status OpenUrlOnDesktop(const std::string& url) {
     return Error(url + " is not a web, mailto or tel address");
   }
   ComApartment apartment;
-  const auto result = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteW(nullptr, L"open", TextToWide(url).c_str(), nullptr,
-                      nullptr, SW_SHOWNORMAL));
+  const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+      nullptr, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result <= 32) return Error("no browser could be opened on " + url);
   return Ok();
 }
@@ -231,14 +230,14 @@ std::string KnownDownloadsFolder() {
   if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DEFAULT,
                                        nullptr, &path)) &&
       path != nullptr) {
-    std::string folder = WideToText(path);
+    std::string folder = Narrow(path);
     ::CoTaskMemFree(path);
     return folder;
   }
   if (path != nullptr) ::CoTaskMemFree(path);
   const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
   if (profile != nullptr && *profile != L'\0')
-    return WideToText(profile) + "\\Downloads";
+    return Narrow(profile) + "\\Downloads";
   return "Downloads";
 }
 
