@@ -46,11 +46,14 @@ TEST(FolderBrowserTest, ListsFolderNamesOnly) {
   fs::create_directories(dir / "b-folder");
   fs::create_directories(dir / "A folder");
   fs::create_directories(dir / ".wine");
-  fs::create_directories(dir / "bad\xff");
   dir.Put("notes.lua", "secret");
-  fs::create_directory_symlink(dir / "A folder", dir / "link");
-  fs::create_symlink(dir / "notes.lua", dir / "file-link");
-  fs::create_symlink(dir / "gone", dir / "dangling");
+  // Links need privileges on Windows, and its names are never raw bytes.
+  if (!kOnWindows) {
+    fs::create_directories(dir / "bad\xff");
+    fs::create_directory_symlink(dir / "A folder", dir / "link");
+    fs::create_symlink(dir / "notes.lua", dir / "file-link");
+    fs::create_symlink(dir / "gone", dir / "dangling");
+  }
 
   auto view = BrowseFolder(dir.path());
   ASSERT_TRUE(view) << view.error();
@@ -59,17 +62,25 @@ TEST(FolderBrowserTest, ListsFolderNamesOnly) {
     names.push_back(folder.name);
     EXPECT_EQ(folder.path, dir / folder.name);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"A folder", "b-folder", "link",
-                                             ".wine"}));
+  if (kOnWindows) {
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"A folder", "b-folder", ".wine"}));
+  } else {
+    EXPECT_EQ(names, (std::vector<std::string>{"A folder", "b-folder", "link",
+                                               ".wine"}));
+  }
   EXPECT_EQ(view->crumbs.back().path, dir.path());
   EXPECT_EQ(view->ToJson().dump().find("secret"), std::string::npos);
 
   auto missing = BrowseFolder(dir / "gone");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), dir / "gone" + ": No such file or directory");
+  EXPECT_EQ(missing.error(),
+            dir / "gone" + ": " +
+                SystemText("No such file or directory", kErrorPathNotFound));
   auto file = BrowseFolder(dir / "notes.lua");
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error(), dir / "notes.lua" + ": Not a directory");
+  EXPECT_EQ(file.error(), dir / "notes.lua" + ": " +
+                              SystemText("Not a directory", kErrorDirectory));
 }
 
 }  // namespace

@@ -118,9 +118,30 @@ TEST(ScanInstallTest, NeitherEntersNorListsSymbolicLinks) {
 
 TEST(ScanInstallTest, NamesThatAreNotUtf8GetReplacementCharacters) {
   TempDir tmp;
-  std::string bad_folder = tmp.Folder("root/dir\xFE");
-  tmp.Put("root/dir\xFE/inner.lua");
-  tmp.Put("root/bad\xFF.lua");
+  if (kOnWindows) {
+    // Windows names are UTF-16: a surrogate without its partner is what
+    // cannot become UTF-8 there.
+    std::wstring dir = L"dir", bad = L"bad";
+    dir.push_back(static_cast<wchar_t>(0xDC00));
+    bad.push_back(static_cast<wchar_t>(0xD800));
+    // Made under plain names and renamed: the streams cannot open such
+    // a name.
+    tmp.Put("root/dir/inner.lua");
+    tmp.Put("root/bad.lua");
+    const std::filesystem::path root = tmp / "root";
+    std::error_code error;
+    std::filesystem::rename(root / L"dir", root / dir, error);
+    if (!error) {
+      std::filesystem::rename(root / L"bad.lua", root / (bad + L".lua"), error);
+    }
+    if (error) {
+      GTEST_SKIP() << "this file system refuses names that are not UTF-16 "
+                      "(Wine's does)";
+    }
+  } else {
+    tmp.Put("root/dir\xFE/inner.lua");
+    tmp.Put("root/bad\xFF.lua");
+  }
   Result<std::vector<ScanEntry>> entries = ScanInstall(tmp / "root");
   ASSERT_TRUE(entries.ok()) << entries.error();
   EXPECT_THAT(Paths(*entries), ElementsAre("root/bad\xEF\xBF\xBD.lua",
@@ -274,11 +295,14 @@ TEST(ReadTextTest, FailureNamesThePathAsPassedAndTheSystemText) {
   std::string missing = tmp / "nothing here.lua";
   Result<std::string> text = ReadText(missing);
   ASSERT_FALSE(text.ok());
-  EXPECT_EQ(text.error(), missing + ": No such file or directory");
+  EXPECT_EQ(text.error(),
+            missing + ": " +
+                SystemText("No such file or directory", kErrorFileNotFound));
 
   text = ReadText(tmp.path());
   ASSERT_FALSE(text.ok());
-  EXPECT_EQ(text.error(), tmp.path() + ": Is a directory");
+  EXPECT_EQ(text.error(), tmp.path() + ": " +
+                              SystemText("Is a directory", kErrorAccessDenied));
 }
 
 TEST(ReadTextTest, RefusesWhatIsNotARegularFileWithoutWaiting) {

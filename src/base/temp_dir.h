@@ -21,6 +21,18 @@ inline std::string NativePath(std::string path) {
   return path;
 }
 
+// Windows' codes for the failures tests provoke (winerror.h's values).
+inline constexpr int kErrorFileNotFound = 2;
+inline constexpr int kErrorPathNotFound = 3;
+inline constexpr int kErrorAccessDenied = 5;
+inline constexpr int kErrorDirectory = 267;
+
+// The system's words for a failure as the program's messages carry them:
+// `posix` on Linux, the description of `windows_code` on Windows.
+inline std::string SystemText(const char* posix, int windows_code) {
+  return kOnWindows ? DescribeSystemError(windows_code) : std::string(posix);
+}
+
 // A new, empty folder under the system's temporary folder, named `prefix`
 // and six random letters; aborts when none can be made.
 inline std::string MakeTempFolder(std::string_view prefix) {

@@ -36,7 +36,8 @@ TEST(FileCommandsTest, AnswerJsonWithFieldsInOrder) {
   Result<Json> scan = table.Invoke("scan_install", Json{{"root", dcs}});
   ASSERT_TRUE(scan.ok()) << scan.error();
   EXPECT_EQ(scan->dump(), "[{\"path\":\"DCS World/Mods/a.lua\",\"full\":" +
-                              Json(dcs + "/Mods/a.lua").dump() + "}]");
+                              Json(NativePath(dcs + "/Mods/a.lua")).dump() +
+                              "}]");
 
   Result<Json> text =
       table.Invoke("read_text", Json{{"path", dcs + "/Mods/a.lua"}, {"x", 1}});

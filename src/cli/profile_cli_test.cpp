@@ -98,8 +98,8 @@ TEST(ProfileCliTest, BadInputExitsWithOneMessage) {
       {{"write", "x"}, "", "stickwise profile: write takes no arguments\n"},
       {{"read", "/nonexistent/Stick.diff.lua"},
        "",
-       "stickwise profile: cannot read /nonexistent/Stick.diff.lua: No such "
-       "file or directory\n"},
+       "stickwise profile: cannot read /nonexistent/Stick.diff.lua: " +
+           SystemText("No such file or directory", kErrorPathNotFound) + "\n"},
       {{"read", STICKWISE_FIXTURES},
        "",
        "stickwise profile: cannot read " STICKWISE_FIXTURES

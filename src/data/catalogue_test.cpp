@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/temp_dir.h"
+
 namespace stickwise {
 namespace {
 
@@ -425,11 +427,13 @@ TEST(CatalogueScan, KeepsInputFilesAndReadsThemOnDemand) {
   Result<std::string> gone = file.text();
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().rfind(
-                (root / "Mods/aircraft/F-16C/Input/F-16C/joystick/default.lua")
-                        .string() +
+                NativePath((root / "Mods/aircraft/F-16C/Input/F-16C/joystick/"
+                                   "default.lua")
+                               .string()) +
                     ": ",
                 0),
-            0u);
+            0u)
+      << gone.error();
 
   EXPECT_EQ(ScanInstallation((root / "missing").string(), {}).error(),
             (root / "missing").string() + " is not there");

@@ -71,16 +71,23 @@ std::vector<std::string> Names(const std::vector<InputFolder>& folders) {
 
 TEST(InputFoldersTest, SortsByLowerCasedNameInByteOrder) {
   SavedGames saved;
-  for (const char* name : {"F-16C", "FA-18C", "a-10c", "_Test", "f-16c"}) {
+  for (const char* name : {"F-16C", "FA-18C", "a-10c", "_Test"}) {
     saved.Folder(name);
   }
+  // Windows' file names ignore letter case: "f-16c" is "F-16C" there.
+  if (!kOnWindows) saved.Folder("f-16c");
   saved.Put("notes.txt");
   Result<std::vector<InputFolder>> folders = InputFolders(saved.path());
   ASSERT_TRUE(folders.ok()) << folders.error();
   // "_" (0x5F) sorts before letters once lower-cased, although Windows lists
   // it after them; names equal when lower-cased keep their listing order.
-  EXPECT_THAT(Names(*folders),
-              ElementsAre("_Test", "a-10c", "F-16C", "f-16c", "FA-18C"));
+  if (kOnWindows) {
+    EXPECT_THAT(Names(*folders),
+                ElementsAre("_Test", "a-10c", "F-16C", "FA-18C"));
+  } else {
+    EXPECT_THAT(Names(*folders),
+                ElementsAre("_Test", "a-10c", "F-16C", "f-16c", "FA-18C"));
+  }
 }
 
 TEST(InputFoldersTest, ListsProfilesOfTheJoystickFolderWithTheirLetterCase) {
@@ -119,7 +126,7 @@ TEST(InputFoldersTest, MissingInputGivesNothingAndAnUnlistableOneFails) {
   std::ofstream(saved.Input()) << "not a folder";
   folders = InputFolders(saved.path());
   ASSERT_FALSE(folders.ok());
-  EXPECT_EQ(folders.error(), "Not a directory");
+  EXPECT_EQ(folders.error(), SystemText("Not a directory", kErrorDirectory));
   EXPECT_THAT(KnownDevices(saved.path()), IsEmpty());
 }
 
@@ -215,9 +222,10 @@ TEST(WriteProfileTest, RefusesNamesThatCouldLeaveTheFolder) {
 
 TEST(WriteProfileTest, WritesIntoTheFolderKeepingTheEarlierFile) {
   SavedGames saved;
-  const std::string folder = saved / "Config/Input/F-16C_50/joystick";
+  const std::string folder =
+      NativePath(saved / "Config/Input/F-16C_50/joystick");
   const std::string name = "Stick {AB}.diff.lua";
-  const std::string path = folder + "/" + name;
+  const std::string path = NativePath(folder + "/" + name);
   const struct {
     const char* text;
     std::optional<std::string> backup;

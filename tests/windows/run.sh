@@ -6,7 +6,10 @@
 #    one give the same JSON as the Linux build, paths aside;
 # 3. `dcs_installs` and `joystick_ids` read entries set in Wine's registry;
 # 4. a profile written into the Saved Games folder under the Wine user's
-#    profile keeps the file it replaces as .backup.
+#    profile keeps the file it replaces as .backup;
+# 5. browser mode (`serve`) driven by headless Chromium: the token, the
+#    folder browser in Windows paths, an installation and the demo opened
+#    (tests/windows/serve.e2e.mjs).
 # The Wine prefix is made once and kept ($STICKWISE_WINEPREFIX, else
 # ~/.cache/stickwise/wineprefix); every registry entry and folder the
 # checks use is set afresh on each run.
@@ -189,12 +192,22 @@ print("write_profile: written with Windows paths, the earlier file kept as .back
 EOF
 }
 
+# Browser mode driven by headless Chromium on this machine, through a
+# `stickwise` that runs the Windows program under Wine.
+serve_page() {
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$win/stickwise.exe" >"$work/bin/stickwise"
+  chmod +x "$work/bin/stickwise"
+  node tests/windows/serve.e2e.mjs "$work/bin"
+}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 step "unit tests" unit_tests
 step "catalogue and commands as on Linux" commands_match
 step "registry discovery" discovery
 step "profile saved with its backup" profile_backup
+step "browser mode in Chromium" serve_page
 
 echo
 if ((${#failed[@]})); then
