@@ -9,7 +9,10 @@
 #    profile keeps the file it replaces as .backup;
 # 5. browser mode (`serve`) driven by headless Chromium: the token, the
 #    folder browser in Windows paths, an installation and the demo opened
-#    (tests/windows/serve.e2e.mjs).
+#    (tests/windows/serve.e2e.mjs);
+# 6. window mode: the program starts the browser on its page, answers its
+#    file dialog from a script, and ends once the page is closed
+#    (tests/windows/window.e2e.mjs).
 # The Wine prefix is made once and kept ($STICKWISE_WINEPREFIX, else
 # ~/.cache/stickwise/wineprefix); every registry entry and folder the
 # checks use is set afresh on each run.
@@ -194,11 +197,22 @@ EOF
 
 # Browser mode driven by headless Chromium on this machine, through a
 # `stickwise` that runs the Windows program under Wine.
-serve_page() {
+wine_wrapper() {
   mkdir -p "$work/bin"
   printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$win/stickwise.exe" >"$work/bin/stickwise"
   chmod +x "$work/bin/stickwise"
+}
+serve_page() {
+  wine_wrapper
   node tests/windows/serve.e2e.mjs "$work/bin"
+}
+
+# Window mode, with a stand-in for the browser that hands the address to
+# headless Chromium.
+window_mode() {
+  wine_wrapper
+  x86_64-w64-mingw32-gcc-posix -O1 -o "$work/browser_stand_in.exe" tests/windows/browser_stand_in.c || return 1
+  STICKWISE_STAND_IN="$work/browser_stand_in.exe" node tests/windows/window.e2e.mjs "$work/bin"
 }
 
 work=$(mktemp -d)
@@ -208,6 +222,7 @@ step "catalogue and commands as on Linux" commands_match
 step "registry discovery" discovery
 step "profile saved with its backup" profile_backup
 step "browser mode in Chromium" serve_page
+step "window mode" window_mode
 
 echo
 if ((${#failed[@]})); then
