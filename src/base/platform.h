@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,18 @@ constexpr bool IsPathSeparator(char c) {
 // `folder`, the platform separator, then `name`; no separator is doubled
 // when `folder` already ends with one, and an empty `folder` gives `name`.
 std::string JoinPath(std::string_view folder, std::string_view name);
+
+// A std::filesystem path from the UTF-8 text the program keeps paths in,
+// and back. A path made from a plain std::string is read in the system's
+// code page on Windows, which garbles every name outside ASCII (a user
+// folder such as C:\Users\José); these never do. Nothing changes on Linux.
+inline std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8FromPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 // ---- File system ------------------------------------------------------------
 

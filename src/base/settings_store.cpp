@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // files it reaches first, with that file's own error ("No such file or
 // directory" for a missing log); the mount is the reason worth telling.
 bool OnReadOnlyFileSystem(const fs::path& folder) {
-  return OnReadOnlyVolume(folder.string());
+  return OnReadOnlyVolume(Utf8FromPath(folder));
 }
 
 // A prepared statement owner: finalised however the scope ends.
@@ -124,7 +124,7 @@ std::string DescribeSqliteFailure(sqlite3* db, int rc) {
   if (db != nullptr && from_files) {
     const char* name = sqlite3_db_filename(db, "main");
     if (name != nullptr && *name != '\0' &&
-        OnReadOnlyFileSystem(fs::path(name).parent_path())) {
+        OnReadOnlyFileSystem(PathFromUtf8(name).parent_path())) {
       return std::strerror(EROFS);
     }
     int error = sqlite3_system_errno(db);
@@ -139,9 +139,9 @@ std::string DescribeSqliteFailure(sqlite3* db, int rc) {
 Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(
     const std::string& file) {
   std::error_code ec;
-  fs::path parent = fs::path(file).parent_path();
+  fs::path parent = PathFromUtf8(file).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
-  if (ec) return Error(parent.string() + ": " + ec.message());
+  if (ec) return Error(Utf8FromPath(parent) + ": " + ec.message());
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(
       file.c_str(), &db,
@@ -215,7 +215,7 @@ std::string SqliteSettingsStore::LastWriteError() {
 }
 
 std::string SettingsFileIn(const std::string& data_dir) {
-  return (fs::path(data_dir) / "settings.sqlite3").string();
+  return Utf8FromPath(PathFromUtf8(data_dir) / "settings.sqlite3");
 }
 
 }  // namespace stickwise

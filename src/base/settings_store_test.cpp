@@ -251,6 +251,28 @@ TEST_F(SettingsStoreTest, OpenFailsWithAMessageWhereNoFileCanBe) {
   EXPECT_NE(store.error().find("taken.sqlite3"), std::string::npos);
 }
 
+// Windows user folders are often named outside ASCII (C:\Users\José): the
+// store must be made under that very name, not a garbled twin of it.
+TEST(SqliteSettingsStoreTest, OpensUnderAFolderNamedOutsideAscii) {
+  TempDir dir;
+  const std::string user =
+      "Jos\xC3\xA9 \xD0\x9F\xD0\xB8\xD0\xBB\xD0\xBE\xD1\x82";
+  const std::string file =
+      SettingsFileIn(JoinPath(JoinPath(dir.path(), user), "Stickwise"));
+  {
+    auto store = SqliteSettingsStore::Open(file);
+    ASSERT_TRUE(store) << store.error();
+    ASSERT_TRUE((*store)->Set("stickwise.selection", "kept"));
+  }
+  Result<std::vector<FolderEntry>> listed = ListFolder(dir.path());
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].name, user);
+  auto again = SqliteSettingsStore::Open(file);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ((*again)->Get("stickwise.selection"), "kept");
+}
+
 TEST(SqliteSettingsStoreTest, AFullDiskFailsWritesWithTheReasonUntilFreed) {
   SmallDisk disk;
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();

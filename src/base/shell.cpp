@@ -8,6 +8,7 @@
 
 #include "base/install_files.h"
 #include "base/json_parse.h"
+#include "base/platform.h"
 #include "base/text_format.h"
 
 namespace stickwise {
@@ -61,7 +62,7 @@ ScriptedDialogs::ScriptedDialogs(
 
 Result<std::unique_ptr<ScriptedDialogs>> ScriptedDialogs::Load(
     const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(PathFromUtf8(file), std::ios::binary);
   if (!in) return Error(file + ": " + std::strerror(errno));
   std::stringstream text;
   text << in.rdbuf();

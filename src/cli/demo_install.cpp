@@ -14,17 +14,18 @@ std::optional<std::string> FindDemoInstallation(const std::string& exe_dir,
                                                 const std::string& source_dir) {
   std::vector<fs::path> candidates;
   if (!exe_dir.empty()) {
-    candidates.push_back(fs::path(exe_dir) / "demo");
-    candidates.push_back(fs::path(exe_dir) / ".." / "share" / "stickwise" /
+    candidates.push_back(PathFromUtf8(exe_dir) / "demo");
+    candidates.push_back(PathFromUtf8(exe_dir) / ".." / "share" / "stickwise" /
                          "demo");
   }
   if (!source_dir.empty()) {
-    candidates.push_back(fs::path(source_dir) / "tests" / "fixtures" / "demo");
+    candidates.push_back(PathFromUtf8(source_dir) / "tests" / "fixtures" /
+                         "demo");
   }
   for (const auto& candidate : candidates) {
     std::error_code ec;
     if (fs::is_directory(candidate / "Mods", ec)) {
-      return fs::weakly_canonical(candidate, ec).string();
+      return Utf8FromPath(fs::weakly_canonical(candidate, ec));
     }
   }
   return std::nullopt;
@@ -39,7 +40,7 @@ std::string ExecutableDir() {
 }
 
 std::string DemoDataDir(const std::string& data_dir) {
-  return (fs::path(data_dir) / "demo").string();
+  return Utf8FromPath(PathFromUtf8(data_dir) / "demo");
 }
 
 }  // namespace stickwise

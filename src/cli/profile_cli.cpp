@@ -48,7 +48,7 @@ int ProfileCli(const std::vector<std::string>& args, std::istream& in,
     if (args.size() != 2) return Fail(err, verb + " needs one FILE");
     Result<std::string> text = ReadProfileArgument(args[1]);
     if (!text) return Fail(err, text.error());
-    std::string file_name = std::filesystem::path(args[1]).filename().string();
+    std::string file_name = Utf8FromPath(PathFromUtf8(args[1]).filename());
     DeviceDiff diff = ReadProfile(*text, DeviceFileNameOf(file_name));
     if (diff.entries.empty() && diff.other_blocks.empty()) {
       // The reader never fails, so garbage, a UTF-16 file or a cut-off one

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/install_files.h"
 #include "base/json.h"
+#include "base/platform.h"
 #include "base/settings_store.h"
 #include "cli/commands_cli.h"
 #include "cli/profile_cli.h"
@@ -77,16 +78,16 @@ int TransferCli(const std::vector<std::string>& args, std::ostream& out,
   if (data_dir) {
     const std::string file = SettingsFileIn(*data_dir);
     std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec)) {
+    if (std::filesystem::is_regular_file(PathFromUtf8(file), ec)) {
       auto store = SqliteSettingsStore::Open(file);
       if (!store) return Fail(err, store.error());
       pairings = ReadPairings(**store);
-    } else if (!std::filesystem::is_directory(*data_dir, ec)) {
+    } else if (!std::filesystem::is_directory(PathFromUtf8(*data_dir), ec)) {
       return Fail(err, "--data-dir " + *data_dir + " is not a folder");
     }
   }
 
-  std::string file_name = std::filesystem::path(*profile).filename().string();
+  std::string file_name = Utf8FromPath(PathFromUtf8(*profile).filename());
   SystemClock clock;
   TransferStart start =
       StartTransfer(*text, file_name, seat->commands, pairings, clock);
