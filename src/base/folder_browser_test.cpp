@@ -40,6 +40,41 @@ TEST(FolderBrowserTest, TypedPathsResolveAgainstHome) {
   EXPECT_EQ(CrumbsOf("/"), (std::vector<FolderCrumb>{{"/", "/"}}));
 }
 
+TEST(FolderBrowserTest, TypedWindowsPathsResolveAgainstTheProfileFolder) {
+  if (!kOnWindows) GTEST_SKIP() << "the cases are Windows paths";
+  const std::string home = "C:\\Users\\me";
+  const struct {
+    const char* typed;
+    const char* resolved;  // nullptr: refused
+  } kCases[] = {
+      {"~", "C:\\Users\\me"},
+      {"~\\Saved Games\\", "C:\\Users\\me\\Saved Games"},
+      {"~/Saved Games", "C:\\Users\\me\\Saved Games"},
+      {"d:/Games//DCS World/.", "D:\\Games\\DCS World"},
+      {"C:\\..\\..", "C:\\"},
+      {"\\\\server\\share\\DCS", "\\\\server\\share\\DCS"},
+      {"C:Games", nullptr},  // relative to the drive's current folder
+      {"\\Games", nullptr},  // relative to the current drive
+      {"Games", nullptr},
+  };
+  for (const auto& c : kCases) {
+    auto resolved = ResolveTypedPath(c.typed, home);
+    if (c.resolved) {
+      ASSERT_TRUE(resolved) << c.typed << ": " << resolved.error();
+      EXPECT_EQ(*resolved, c.resolved) << c.typed;
+    } else {
+      ASSERT_FALSE(resolved) << c.typed;
+      EXPECT_EQ(resolved.error(),
+                "Type a full path, starting with a drive such as C:\\ or "
+                "with ~");
+    }
+  }
+  EXPECT_EQ(CrumbsOf("D:\\Games\\DCS"),
+            (std::vector<FolderCrumb>{{"D:\\", "D:\\"},
+                                      {"Games", "D:\\Games"},
+                                      {"DCS", "D:\\Games\\DCS"}}));
+}
+
 TEST(FolderBrowserTest, ListsFolderNamesOnly) {
   TempDir dir;
   namespace fs = std::filesystem;
