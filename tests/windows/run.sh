@@ -195,13 +195,14 @@ print("write_profile: written with Windows paths, the earlier file kept as .back
 EOF
 }
 
-# Browser mode driven by headless Chromium on this machine, through a
-# `stickwise` that runs the Windows program under Wine.
+# A `stickwise` in $work/bin that runs the Windows program under Wine, for
+# the end-to-end harness, which starts BUILD_DIR/stickwise.
 wine_wrapper() {
   mkdir -p "$work/bin"
   printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$win/stickwise.exe" >"$work/bin/stickwise"
   chmod +x "$work/bin/stickwise"
 }
+# Browser mode driven by headless Chromium on this machine.
 serve_page() {
   wine_wrapper
   node tests/windows/serve.e2e.mjs "$work/bin"
