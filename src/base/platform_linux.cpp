@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
 #include <utility>
 
 #include "base/contains_bytes.h"
@@ -114,17 +113,6 @@ bool ContainsBytes(std::string_view text, std::string_view needle) {
 
 std::string DescribeSystemError(int code) { return SystemErrorText(code); }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string joined;
-  joined.reserve(folder.size() + 1 + name.size());
-  joined.append(folder);
-  if (!folder.empty() && !IsPathSeparator(folder.back())) {
-    joined.push_back(kPathSeparator);
-  }
-  joined.append(name);
-  return joined;
-}
-
 Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
   if (HasNul(path)) return NulError();
   Directory dir(opendir(path.c_str()));
@@ -183,12 +171,6 @@ bool EntryExists(const std::string& path) {
   return !HasNul(path) && lstat(path.c_str(), &info) == 0;
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
-  Result<ReadableFile> file = ReadableFile::Open(path);
-  if (!file.ok()) return Error(file.error());
-  return file->ReadAll(std::numeric_limits<uint64_t>::max());
-}
-
 Result<ReadableFile> ReadableFile::Open(const std::string& path) {
   if (HasNul(path)) return NulError();
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
@@ -209,11 +191,6 @@ Result<ReadableFile> ReadableFile::Open(const std::string& path) {
 
 ReadableFile::~ReadableFile() {
   if (fd_ >= 0) ::close(fd_);
-}
-
-ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : fd_(other.fd_), kind_(other.kind_), size_(other.size_) {
-  other.fd_ = -1;
 }
 
 Result<std::string> ReadableFile::ReadAll(uint64_t max_bytes) {

@@ -233,19 +233,6 @@ std::string DescribeSystemError(int code) {
   return WindowsErrorText(static_cast<unsigned long>(code));
 }
 
-// ---- Paths ------------------------------------------------------------------
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string joined;
-  joined.reserve(folder.size() + 1 + name.size());
-  joined.append(folder);
-  if (!folder.empty() && !IsPathSeparator(folder.back())) {
-    joined.push_back(kPathSeparator);
-  }
-  joined.append(name);
-  return joined;
-}
-
 // ---- File system ------------------------------------------------------------
 
 Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
@@ -315,12 +302,6 @@ bool EntryExists(const std::string& path) {
          GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
-  Result<ReadableFile> file = ReadableFile::Open(path);
-  if (!file.ok()) return Error(file.error());
-  return file->ReadAll(std::numeric_limits<uint64_t>::max());
-}
-
 Result<ReadableFile> ReadableFile::Open(const std::string& path) {
   if (HasNul(path)) return NulError();
   std::wstring wide = Wide(path);
@@ -354,11 +335,6 @@ Result<ReadableFile> ReadableFile::Open(const std::string& path) {
 
 ReadableFile::~ReadableFile() {
   if (fd_ >= 0) _close(fd_);
-}
-
-ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : fd_(other.fd_), kind_(other.kind_), size_(other.size_) {
-  other.fd_ = -1;
 }
 
 Result<std::string> ReadableFile::ReadAll(uint64_t max_bytes) {

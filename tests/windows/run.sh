@@ -94,6 +94,19 @@ commands_match() {
 
 reg() { "$wine" reg "$@" >/dev/null 2>&1; }
 
+# Passes when FILE holds exactly the JSON text WANT; prints LABEL when it
+# does, and both values when it does not.
+expect_json() {  # LABEL FILE WANT
+  python3 - "$@" <<'EOF'
+import json, sys
+label, got, want = sys.argv[1], json.load(open(sys.argv[2])), json.loads(sys.argv[3])
+if got != want:
+    print("%s:\n got  %s\n want %s" % (label, json.dumps(got), json.dumps(want)))
+    sys.exit(1)
+print(label)
+EOF
+}
+
 c_drive=$WINEPREFIX/drive_c
 user_dir() { printf '%s/users/%s' "$c_drive" "$(id -un)"; }
 
@@ -123,32 +136,18 @@ discovery() {
   set_installs 'C:\Games\DCS World' 'C:\Games\DCS World OpenBeta' \
     'c:\games\dcs world openbeta' 'C:\Games\DCS World'
   exe invoke dcs_installs | tr -d '\r' >"$work/installs1.json" || return 1
-  python3 - "$work/installs1.json" "$sg" <<'EOF' || ok=1
-import json, sys
-got = json.load(open(sys.argv[1]))
-sg = sys.argv[2]
-want = [
-    {"path": "C:\\Games\\DCS World", "saved_games": None, "source": "registry DCS World"},
-    {"path": "C:\\Games\\DCS World OpenBeta", "saved_games": sg, "source": "registry DCS World OpenBeta"},
-    {"path": "C:\\Games\\DCS World", "saved_games": sg, "source": "registry DCS World OpenBeta"},
-]
-if got != want:
-    print("dcs_installs (merge):\n got  %s\n want %s" % (json.dumps(got), json.dumps(want)))
-    sys.exit(1)
-print("dcs_installs: four entries, one neighbour merged, Saved Games of the open beta")
-EOF
+  local sg_json
+  sg_json=$(python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$sg")
+  expect_json "dcs_installs: four entries, one neighbour merged, Saved Games of the open beta" \
+    "$work/installs1.json" '[
+      {"path": "C:\\Games\\DCS World", "saved_games": null, "source": "registry DCS World"},
+      {"path": "C:\\Games\\DCS World OpenBeta", "saved_games": '"$sg_json"', "source": "registry DCS World OpenBeta"},
+      {"path": "C:\\Games\\DCS World", "saved_games": '"$sg_json"', "source": "registry DCS World OpenBeta"}]' || ok=1
   # Only the machine's entries; one names a folder without Mods, left out.
   set_installs '' '' 'C:\Games\DCS World' 'C:\Games\NoMods'
   exe invoke dcs_installs | tr -d '\r' >"$work/installs2.json" || return 1
-  python3 - "$work/installs2.json" <<'EOF' || ok=1
-import json, sys
-got = json.load(open(sys.argv[1]))
-want = [{"path": "C:\\Games\\DCS World", "saved_games": None, "source": "registry DCS World"}]
-if got != want:
-    print("dcs_installs (no Mods):\n got  %s\n want %s" % (json.dumps(got), json.dumps(want)))
-    sys.exit(1)
-print("dcs_installs: the machine's entries, the one without Mods left out")
-EOF
+  expect_json "dcs_installs: the machine's entries, the one without Mods left out" "$work/installs2.json" \
+    '[{"path": "C:\\Games\\DCS World", "saved_games": null, "source": "registry DCS World"}]' || ok=1
   set_installs '' '' '' ''
 
   local di='HKCU\System\CurrentControlSet\Control\MediaProperties\PrivateProperties\DirectInput'
@@ -157,18 +156,9 @@ EOF
   reg add "$di\\VID_0738&PID_A221\\Calibration" /v OEMName /t REG_SZ /d 'Saitek Pro Flight X-56 Rhino Throttle' /f
   reg add "$di\\VID_1234&PID_0001" /v Other /t REG_SZ /d 'no name' /f
   exe invoke joystick_ids | tr -d '\r' >"$work/ids.json" || return 1
-  python3 - "$work/ids.json" <<'EOF' || ok=1
-import json, sys
-got = json.load(open(sys.argv[1]))
-want = [
-    {"name": "Saitek Pro Flight X-56 Rhino Stick", "guid": "VID_0738&PID_2221"},
-    {"name": "Saitek Pro Flight X-56 Rhino Throttle", "guid": "VID_0738&PID_A221"},
-]
-if got != want:
-    print("joystick_ids:\n got  %s\n want %s" % (json.dumps(got), json.dumps(want)))
-    sys.exit(1)
-print("joystick_ids: the two named controllers")
-EOF
+  expect_json "joystick_ids: the two named controllers" "$work/ids.json" '[
+      {"name": "Saitek Pro Flight X-56 Rhino Stick", "guid": "VID_0738&PID_2221"},
+      {"name": "Saitek Pro Flight X-56 Rhino Throttle", "guid": "VID_0738&PID_A221"}]' || ok=1
   reg delete "$di" /f
   return "$ok"
 }
@@ -185,14 +175,8 @@ profile_backup() {
   cat "$work/write1.json" "$work/write2.json"
   [[ "$(cat "$input/$name")" == *'["x"] = 1'* ]] || { echo "the new profile is not in place"; return 1; }
   [[ "$(cat "$input/$name.backup")" == *'local diff = {}'* ]] || { echo "no .backup of the first profile"; return 1; }
-  python3 - "$work/write2.json" "$folder\\$name" <<'EOF'
-import json, sys
-got = json.load(open(sys.argv[1]))
-if got != sys.argv[2]:
-    print("write_profile answered %s, not %s" % (json.dumps(got), json.dumps(sys.argv[2])))
-    sys.exit(1)
-print("write_profile: written with Windows paths, the earlier file kept as .backup")
-EOF
+  expect_json "write_profile: written with Windows paths, the earlier file kept as .backup" "$work/write2.json" \
+    "$(python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$folder\\$name")"
 }
 
 # A `stickwise` in $work/bin that runs the Windows program under Wine, for

@@ -19,19 +19,14 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { check, checkAccessible, e2eMain, REPO, screenshotPath, servePage, show, stopServer, until } from '../e2e/lib.mjs';
+import { requiredEnv, winPath } from './wine.mjs';
 
 const DEMO = path.join(REPO, 'tests', 'fixtures', 'demo');
-const prefix = process.env.WINEPREFIX;
-if (!prefix) {
-  console.error('serve.e2e: WINEPREFIX is not set');
-  process.exit(2);
-}
+const prefix = requiredEnv('WINEPREFIX', 'serve.e2e');
 const user = os.userInfo().username;
 // The Wine user's profile folder as Linux and as the program see it.
 const profileDir = path.join(prefix, 'drive_c', 'users', user);
 const profileWin = `C:\\users\\${user}`;
-// A path of this machine as the Windows program sees it (drive Z: is /).
-const winPath = (p) => `Z:${p.replaceAll('/', '\\')}`;
 
 async function run({ binary, scratch, cleanup }) {
   const games = path.join(profileDir, 'Stickwise Games');

@@ -16,15 +16,10 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { check, checkAccessible, e2eMain, openBrowser, REPO, screenshotPath, show, until } from '../e2e/lib.mjs';
+import { requiredEnv, winPath } from './wine.mjs';
 
 const DEMO = path.join(REPO, 'tests', 'fixtures', 'demo');
-const standIn = process.env.STICKWISE_STAND_IN;
-if (!standIn) {
-  console.error('window.e2e: STICKWISE_STAND_IN is not set');
-  process.exit(2);
-}
-// A path of this machine as the Windows program sees it (drive Z: is /).
-const winPath = (p) => `Z:${p.replaceAll('/', '\\')}`;
+const standIn = requiredEnv('STICKWISE_STAND_IN', 'window.e2e');
 // The program ends this long after the page stopped calling, and Wine is slow.
 const GONE_MS = 15_000;
 const EXIT_SLACK_MS = 30_000;

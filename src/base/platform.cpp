@@ -1,0 +1,33 @@
+// The platform calls that are the same on every system, built on the
+// system-specific ones in platform_linux.cpp and platform_windows.cpp.
+
+#include "base/platform.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace stickwise {
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string joined;
+  joined.reserve(folder.size() + 1 + name.size());
+  joined.append(folder);
+  if (!folder.empty() && !IsPathSeparator(folder.back())) {
+    joined.push_back(kPathSeparator);
+  }
+  joined.append(name);
+  return joined;
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  Result<ReadableFile> file = ReadableFile::Open(path);
+  if (!file.ok()) return Error(file.error());
+  return file->ReadAll(std::numeric_limits<uint64_t>::max());
+}
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept
+    : fd_(other.fd_), kind_(other.kind_), size_(other.size_) {
+  other.fd_ = -1;
+}
+
+}  // namespace stickwise
