@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/install_files.h"
+#include "base/text_format.h"
 
 namespace stickwise {
 
@@ -34,33 +35,38 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// The character that starts at utf16[i], with i moved past it; nothing for
+// a surrogate without its partner.
+std::optional<char32_t> NextCharacter(std::u16string_view utf16, size_t& i) {
+  const char32_t unit = utf16[i++];
+  if (unit >= 0xD800 && unit <= 0xDBFF && i < utf16.size() &&
+      utf16[i] >= 0xDC00 && utf16[i] <= 0xDFFF) {
+    return 0x10000 + ((unit - 0xD800) << 10) + (utf16[i++] - 0xDC00u);
+  }
+  if (unit >= 0xD800 && unit <= 0xDFFF) return std::nullopt;
+  return unit;
+}
+
+}  // namespace
+
 std::string Utf16ToUtf8Replacing(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());
-  for (size_t i = 0; i < utf16.size(); ++i) {
-    uint32_t code = utf16[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < utf16.size() &&
-        utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (utf16[i + 1] - 0xDC00u);
-      ++i;
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;  // a surrogate without its partner
-    }
-    if (code < 0x80) {
-      out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+  for (size_t i = 0; i < utf16.size();) {
+    AppendUtf8(out, NextCharacter(utf16, i).value_or(U'\uFFFD'));
+  }
+  return out;
+}
+
+std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (size_t i = 0; i < utf16.size();) {
+    std::optional<char32_t> c = NextCharacter(utf16, i);
+    if (!c) return std::nullopt;
+    AppendUtf8(out, *c);
   }
   return out;
 }

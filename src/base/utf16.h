@@ -6,6 +6,7 @@
 // Thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,9 @@ namespace stickwise {
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8Replacing(std::u16string_view utf16);
+
+// UTF-16 as UTF-8 where a lone surrogate means the units are not text: the
+// answer is then nothing (a device's name, which is shown or left out).
+std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace stickwise

@@ -4,23 +4,6 @@
 
 namespace stickwise {
 
-std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= text.size()) return std::nullopt;
-      const char32_t low = text[i + 1];
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      ++i;
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
-}
-
 std::optional<std::string> WideToUtf8(const wchar_t* text) {
   if (text == nullptr) return std::nullopt;
   if constexpr (sizeof(wchar_t) == 2) {

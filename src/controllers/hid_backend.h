@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/utf16.h"  // Utf16ToUtf8, for the back ends
 
 namespace stickwise {
 
@@ -105,9 +106,5 @@ class HidapiBackend final : public HidBackend {
 // where wchar_t has 32 bits (Linux) and UTF-16 where it has 16 (Windows).
 // (Paths are made valid with ValidUtf8, base/install_files.h.)
 std::optional<std::string> WideToUtf8(const wchar_t* text);
-
-// UTF-16 as UTF-8: a surrogate pair is one character; a lone surrogate is
-// not text, and the answer is nothing.
-std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace stickwise
