@@ -19,6 +19,20 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return joined;
 }
 
+std::string ParentToMake(std::string_view path) {
+  size_t end = path.size();
+  while (end > 0 && IsPathSeparator(path[end - 1])) --end;
+  size_t cut = end;
+  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+  if (cut == 0) return "";
+  std::string parent(path.substr(0, cut));
+  while (parent.size() > 1 && IsPathSeparator(parent.back())) parent.pop_back();
+  if (parent == path) return "";
+  // A drive is there or not; it is never made.
+  if (kOnWindows && parent.size() == 2 && parent[1] == ':') return "";
+  return parent;
+}
+
 Result<std::string> ReadWholeFile(const std::string& path) {
   Result<ReadableFile> file = ReadableFile::Open(path);
   if (!file.ok()) return Error(file.error());

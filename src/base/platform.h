@@ -99,6 +99,11 @@ constexpr bool IsPathSeparator(char c) {
 // when `folder` already ends with one, and an empty `folder` gives `name`.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// The folder MakeFolders must make before `path`: `path` without its last
+// part and the separators before it. Empty when there is none to make: a
+// bare name, a root, or on Windows a drive such as "C:".
+std::string ParentToMake(std::string_view path);
+
 // A std::filesystem path from the UTF-8 text the program keeps paths in,
 // and back. A path made from a plain std::string is read in the system's
 // code page on Windows, which garbles every name outside ASCII (a user

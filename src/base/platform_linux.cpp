@@ -235,18 +235,8 @@ Status MakeFolders(const std::string& path) {
     return Error(SystemErrorText(ENOTDIR));
   }
   // Create the parent first, then this folder.
-  size_t end = path.size();
-  while (end > 0 && IsPathSeparator(path[end - 1])) --end;
-  size_t cut = end;
-  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
-  if (cut > 0) {
-    std::string parent = path.substr(0, cut);
-    while (parent.size() > 1 && IsPathSeparator(parent.back()))
-      parent.pop_back();
-    if (parent != path) {
-      Status made = MakeFolders(parent);
-      if (!made.ok()) return made;
-    }
+  if (std::string parent = ParentToMake(path); !parent.empty()) {
+    if (Status made = MakeFolders(parent); !made.ok()) return made;
   }
   if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
   if (stat(path.c_str(), &info) != 0) return LastError();

@@ -372,20 +372,8 @@ Status MakeFolders(const std::string& path) {
     return Error(WindowsErrorText(ERROR_DIRECTORY));
   }
   // Create the parent first, then this folder.
-  size_t end = path.size();
-  while (end > 0 && IsPathSeparator(path[end - 1])) --end;
-  size_t cut = end;
-  while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
-  if (cut > 0) {
-    std::string parent = path.substr(0, cut);
-    while (parent.size() > 1 && IsPathSeparator(parent.back()))
-      parent.pop_back();
-    // "C:" stands for a drive, which is there or not; it is never made.
-    bool drive = parent.size() == 2 && parent[1] == ':';
-    if (parent != path && !drive) {
-      Status made = MakeFolders(parent);
-      if (!made.ok()) return made;
-    }
+  if (std::string parent = ParentToMake(path); !parent.empty()) {
+    if (Status made = MakeFolders(parent); !made.ok()) return made;
   }
   if (!CreateDirectoryW(Wide(path).c_str(), nullptr) &&
       GetLastError() != ERROR_ALREADY_EXISTS) {
