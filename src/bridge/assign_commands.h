@@ -43,7 +43,7 @@
 // dialog is never waited on under the App's lock.
 #pragma once
 
-#include "bridge/schema.h"
+#include "base/schema.h"
 
 namespace stickwise {
 

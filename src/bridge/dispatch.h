@@ -25,7 +25,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "bridge/schema.h"
+#include "base/schema.h"
 
 namespace stickwise {
 

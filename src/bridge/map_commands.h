@@ -20,7 +20,7 @@
 // Thread safety: handlers may run on any bridge thread at once.
 #pragma once
 
-#include "bridge/schema.h"
+#include "base/schema.h"
 
 namespace stickwise {
 

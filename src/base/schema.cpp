@@ -1,4 +1,4 @@
-#include "bridge/schema.h"
+#include "base/schema.h"
 
 #include <cmath>
 #include <cstdint>
