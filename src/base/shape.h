@@ -26,6 +26,7 @@
 //   std::optional<T>             T or null
 //   std::vector<T>               an array of T
 //   std::map<std::string, T>     a map from names to T
+//   OrderedMap<T>                a map from names to T, in insertion order
 //   a struct with Fields()       an object, named when it has kShapeName
 // A member declared with OmittedWhenEmpty (a std::optional) is left out of
 // the JSON while empty and may be absent in the shape, instead of null.
@@ -54,6 +55,11 @@ namespace stickwise {
 // The enum's values are 0, 1, 2... in the order of kNames.
 template <class E>
 struct EnumShape;
+
+// A map from names to T that keeps the order in which names were added
+// (a std::map would sort them). REQUIRES: distinct names.
+template <class T>
+using OrderedMap = std::vector<std::pair<std::string, T>>;
 
 // One field of a struct's table: its name on the page and the member.
 template <class S, class M>
@@ -86,6 +92,11 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
+struct IsOrderedMap : std::false_type {};
+template <class T>
+struct IsOrderedMap<std::vector<std::pair<std::string, T>>> : std::true_type {};
 
 template <class T>
 struct IsStringMap : std::false_type {};
@@ -152,6 +163,8 @@ Schema BuildSchema() {
     return schema;
   } else if constexpr (IsOptional<T>::value) {
     return SchemaOf<typename T::value_type>().OrNull();
+  } else if constexpr (IsOrderedMap<T>::value) {
+    return Schema::Map(SchemaOf<typename T::value_type::second_type>());
   } else if constexpr (IsVector<T>::value) {
     return Schema::Array(SchemaOf<typename T::value_type>());
   } else if constexpr (IsStringMap<T>::value) {
@@ -194,6 +207,13 @@ Json ToJson(const T& value) {
     return Json(EnumShape<T>::kNames[static_cast<size_t>(value)]);
   } else if constexpr (IsOptional<T>::value) {
     return value ? ToJson(*value) : Json(nullptr);
+  } else if constexpr (IsOrderedMap<T>::value) {
+    Json::object_t object;
+    object.reserve(value.size());
+    for (const auto& [name, item] : value) {
+      object.emplace_back(name, ToJson(item));
+    }
+    return Json(std::move(object));
   } else if constexpr (IsVector<T>::value) {
     Json out = Json::array();
     for (const auto& item : value) out.push_back(ToJson(item));
@@ -203,7 +223,10 @@ Json ToJson(const T& value) {
     for (const auto& [name, item] : value) out[name] = ToJson(item);
     return out;
   } else if constexpr (HasFields<T>) {
-    Json out = Json::object();
+    // Built in place: the names are distinct by declaration, and a list of
+    // a thousand objects should not search and regrow each one.
+    Json::object_t object;
+    object.reserve(std::tuple_size_v<decltype(T::Fields())>);
     std::apply(
         [&](const auto&... member) {
           auto write = [&](const auto& spec) {
@@ -211,16 +234,16 @@ Json ToJson(const T& value) {
             if constexpr (IsOptional<
                               std::remove_cvref_t<decltype(field)>>::value) {
               if (spec.omitted_when_empty) {
-                if (field) out[spec.name] = ToJson(*field);
+                if (field) object.emplace_back(spec.name, ToJson(*field));
                 return;
               }
             }
-            out[spec.name] = ToJson(field);
+            object.emplace_back(spec.name, ToJson(field));
           };
           (write(member), ...);
         },
         T::Fields());
-    return out;
+    return Json(std::move(object));
   } else {
     static_assert(kUnsupported<T>, "no JSON for this type");
   }

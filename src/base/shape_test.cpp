@@ -36,6 +36,7 @@ struct Sample {
   std::optional<std::string> note;
   std::vector<Point> points;
   std::map<std::string, Point> spots;
+  OrderedMap<int> ranks;
   std::optional<std::optional<std::string>> later;
   Json extra;
   static constexpr const char* kShapeName = "Sample";
@@ -45,6 +46,7 @@ struct Sample {
         Member("count", &Sample::count), Member("offset", &Sample::offset),
         Member("colour", &Sample::colour), Member("note", &Sample::note),
         Member("points", &Sample::points), Member("spots", &Sample::spots),
+        Member("ranks", &Sample::ranks),
         OmittedWhenEmpty("later", &Sample::later),
         Member("extra", &Sample::extra));
   }
@@ -59,7 +61,8 @@ TEST(ShapeTest, JsonFollowsTheTableInOrderAndFitsTheDeclaredShape) {
   full.colour = Colour::kGreen;
   full.note = "hi";
   full.points = {{1, 2.5}};
-  full.spots = {{"a", {0.5, 0}}};
+  full.spots = {{"b", {0.5, 0}}, {"a", {0, 0}}};
+  full.ranks = {{"z", 1}, {"a", 2}};
   full.later = std::optional<std::string>();
   full.extra = {{"k", 1}};
   Sample empty;
@@ -70,10 +73,12 @@ TEST(ShapeTest, JsonFollowsTheTableInOrderAndFitsTheDeclaredShape) {
   } cases[] = {
       {&full,
        R"({"name":"stick","on":true,"count":3,"offset":-2,"colour":"green",)"
-       R"("note":"hi","points":[{"x":1.0,"y":2.5}],"spots":{"a":{"x":0.5,)"
-       R"("y":0.0}},"later":null,"extra":{"k":1}})"},
-      {&empty, R"({"name":"","on":false,"count":0,"offset":0,"colour":"red",)"
-               R"("note":null,"points":[],"spots":{},"extra":null})"},
+       R"("note":"hi","points":[{"x":1.0,"y":2.5}],"spots":{"a":{"x":0.0,)"
+       R"("y":0.0},"b":{"x":0.5,"y":0.0}},"ranks":{"z":1,"a":2},)"
+       R"("later":null,"extra":{"k":1}})"},
+      {&empty,
+       R"({"name":"","on":false,"count":0,"offset":0,"colour":"red",)"
+       R"("note":null,"points":[],"spots":{},"ranks":{},"extra":null})"},
   };
   for (const Case& c : cases) {
     Json json = ToJson(*c.value);
@@ -93,12 +98,14 @@ TEST(ShapeTest, DescribesNamedStructsEnumsAndAbsentFields) {
   EXPECT_EQ(types["Colour"].dump(),
             R"({"type":"enum","values":["red","green"]})");
   const Json& fields = types["Sample"]["fields"];
-  ASSERT_EQ(fields.size(), 10u);
+  ASSERT_EQ(fields.size(), 11u);
   EXPECT_EQ(fields[2]["type"].dump(), R"({"type":"integer"})");
-  EXPECT_EQ(fields[8]["name"], "later");
-  EXPECT_EQ(fields[8]["optional"], true);
-  EXPECT_EQ(fields[8]["type"]["type"], "nullable");
+  EXPECT_EQ(fields[9]["name"], "later");
+  EXPECT_EQ(fields[9]["optional"], true);
+  EXPECT_EQ(fields[9]["type"]["type"], "nullable");
   EXPECT_EQ(fields[7]["type"]["type"], "map");
+  EXPECT_EQ(fields[8]["type"].dump(),
+            R"({"type":"map","values":{"type":"integer"}})");
   EXPECT_TRUE(conflicts.empty());
 }
 

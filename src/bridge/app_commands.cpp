@@ -142,7 +142,7 @@ void AddIntent(CommandTable& table, App& app, std::string name,
                std::function<Status(WindowModel&, const Args&)> intent) {
   table.Add(std::move(name), std::move(args), AppChangesSchema(),
             [&app, intent](const Args& args) -> Result<Json> {
-              return app.WindowIntent(
+              return app.Intent<WindowModel>(
                   [&](WindowModel& window) { return intent(window, args); });
             });
 }
@@ -205,15 +205,7 @@ void RegisterWindowCommands(CommandTable& table, App& app) {
 
 }  // namespace
 
-Schema ListedCommandSchema() {
-  return S::Named(
-      "ListedCommand",
-      S::Object({{"name", S::String()},
-                 {"categories", S::Array(S::String())},
-                 {"key", S::String().OrNull()},
-                 {"keySource", S::Enum({"none", "stock", "derived", "user"})},
-                 {"isAxis", S::Boolean()}}));
-}
+Schema ListedCommandSchema() { return SchemaOf<Command>(); }
 
 Schema AppChangesSchema(std::vector<Field> more) {
   std::vector<Field> fields = {{"version", S::Integer()}};

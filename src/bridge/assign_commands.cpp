@@ -21,12 +21,6 @@ namespace {
 
 using S = Schema;
 
-// A run of a sentence, bold or not.
-Schema BoldRunsSchema() {
-  return S::Array(S::Named(
-      "TextRun", S::Object({{"text", S::String()}, {"bold", S::Boolean()}})));
-}
-
 Schema ControlKindSchema() {
   return S::Named("ControlKind", S::Enum({"button", "hat", "toggle", "axis"}));
 }
@@ -58,65 +52,6 @@ Schema DeviceDiagramSchema() {
                                           {"hotspots", S::Map(spot)}})))}}));
 }
 
-Schema AlreadyBoundSchema() {
-  return S::Named("AlreadyBound", S::Object({{"commandKey", S::String()},
-                                             {"commandName", S::String()},
-                                             {"target", S::String()},
-                                             {"already", S::Array(S::String())},
-                                             {"title", S::String()},
-                                             {"lead", BoldRunsSchema()},
-                                             {"note", BoldRunsSchema()},
-                                             {"cancelLabel", S::String()},
-                                             {"confirmLabel", S::String()}}));
-}
-
-Schema PickerSchema() {
-  return S::Named(
-      "AssignPicker",
-      S::Object(
-          {{"head", S::Object({{"bold", S::String()}, {"rest", S::String()}})},
-           {"coverage", S::String()},
-           {"coverageTitle", S::String()},
-           {"placeholder", S::String()},
-           {"search", S::String()},
-           {"category", S::String().OrNull()},
-           {"categories", S::Array(S::Object({{"value", S::String().OrNull()},
-                                              {"label", S::String()}}))},
-           {"unassignedOnly", S::Boolean()},
-           {"unassignedLabel", S::String()},
-           {"emptyText", S::String().OrNull()},
-           {"rows", S::Array(S::Integer())},
-           {"rowTitle", S::String()},
-           {"where", S::Map(S::Object({{"labels", S::String()},
-                                       {"title", S::String()}}))}}));
-}
-
-Schema TransferReviewSchema() {
-  return S::Named(
-      "TransferReview",
-      S::Object(
-          {{"title", S::String()},
-           {"becomes", S::String()},
-           {"summary", TextRunsSchema()},
-           {"applyLabel", S::String()},
-           {"canApply", S::Boolean()},
-           {"rows",
-            S::Array(S::Named(
-                "TransferRow", S::Object({{"proposal", S::Integer()},
-                                          {"controls", S::String()},
-                                          {"source", S::String()},
-                                          {"options", S::Array(S::String())},
-                                          {"choice", S::Integer().OrNull()},
-                                          {"skipped", S::Boolean()},
-                                          {"confidence", S::String()},
-                                          {"why", S::String()}})))},
-           {"unmatched", S::Object({{"heading", S::String()},
-                                    {"items", S::Array(S::Object(
-                                                  {{"controls", S::String()},
-                                                   {"source", S::String()}}))}})
-                             .OrNull()}}));
-}
-
 // A file the page read for the user: its name, and its text unless it was
 // too large to send.
 const std::vector<ArgSpec>& ChosenFileArgs() {
@@ -130,7 +65,7 @@ void AddIntent(CommandTable& table, App& app, std::string name,
                std::function<Status(AssignView&, const Args&)> intent) {
   table.Add(std::move(name), std::move(args), AppChangesSchema(),
             [&app, intent](const Args& args) -> Result<Json> {
-              return app.AssignIntent(
+              return app.Intent<AssignView>(
                   [&](AssignView& view) { return intent(view, args); });
             });
 }
@@ -158,83 +93,7 @@ void Simple(CommandTable& table, App& app, const char* name,
 
 }  // namespace
 
-Schema AssignStateSchema() {
-  Schema bound_command =
-      S::Named("BoundCommand", S::Object({{"key", S::String()},
-                                          {"name", S::String()},
-                                          {"isAxis", S::Boolean()},
-                                          {"reformers", S::Array(S::String())},
-                                          {"tuned", S::Boolean()}}));
-  auto later = [](const char* name, Schema schema) {
-    return OptionalField(name, std::move(schema));
-  };
-  // Only {open: false} while no seat is loaded.
-  return S::Named(
-      "AssignState",
-      S::Object(
-          {{"open", S::Boolean()},
-           later("deviceId", S::String()),
-           later("selected", S::String().OrNull()),
-           later("mode", S::Enum({"schematic", "list", "tuning"})),
-           later("dirty", S::Boolean()),
-           later("hasEntries", S::Boolean()),
-           later("loadedFrom", S::String().OrNull()),
-           later("notes", S::Object({{"restored", S::String().OrNull()},
-                                     {"shared", S::String().OrNull()},
-                                     {"status", S::String().OrNull()}})),
-           later("pickerMessage", S::String().OrNull()),
-           later("stock",
-                 S::Named("StockDropDown",
-                          S::Object({{"first", S::String()},
-                                     {"groups",
-                                      S::Array(S::Object(
-                                          {{"label", S::String()},
-                                           {"options",
-                                            S::Array(S::Object(
-                                                {{"index", S::Integer()},
-                                                 {"name", S::String()}}))}}))},
-                                     {"hidden", S::String().OrNull()}}))
-                     .OrNull()),
-           later("unconfirmed", S::Named("UnconfirmedKeys",
-                                         S::Object({{"lead", S::String()},
-                                                    {"body", TextRunsSchema()},
-                                                    {"button", S::String()}}))
-                                    .OrNull()),
-           later("copyHint", TextRunsSchema()),
-           later("transfer", TransferReviewSchema().OrNull()),
-           later("alreadyBound", AlreadyBoundSchema().OrNull()),
-           later("confirmation", ConfirmationSchema().OrNull()),
-           later("unsupported", UnsupportedDeviceSchema().OrNull()),
-           later("pictures", S::Array(S::String()).OrNull()),
-           later("numbers", S::Map(S::Integer())),
-           later("legendHeading", S::String().OrNull()),
-           later("emptyDiagram", BoldRunsSchema()),
-           later("showHint", S::Boolean()),
-           later("bound",
-                 S::Map(S::Object({{"commands", S::Array(bound_command)},
-                                   {"tooltip", S::String()}}))),
-           later("removed", S::Map(S::String())),
-           later("offMap", S::Array(S::String())),
-           later("tuningBadge", S::Integer()),
-           later("boundCount", S::Integer()),
-           later("controlCount", S::Integer()),
-           later("clearArmed", S::Boolean()),
-           later("clearLabel", S::String()),
-           later("folder", S::Object({{"suggested", S::String().OrNull()},
-                                      {"title", S::String()},
-                                      {"hasStored", S::Boolean()}})),
-           later("fileName", S::String()),
-           later("saveDialog", S::Object({{"title", S::String()},
-                                          {"defaultPath", S::String()}})
-                                   .OrNull()),
-           later("drag", S::Object({{"command", S::Integer()},
-                                    {"droppable", S::Array(S::String())}})
-                             .OrNull()),
-           later("picker", PickerSchema()),
-           later("commandsInUse",
-                 S::Object({{"changed", S::Map(ListedCommandSchema())},
-                            {"added", S::Array(ListedCommandSchema())}}))}));
-}
+Schema AssignStateSchema() { return SchemaOf<AssignState>(); }
 
 Schema TuningStateSchema() {
   Schema slider = S::Named("TuningSlider", S::Object({{"field", S::String()},
@@ -523,7 +382,7 @@ void RegisterAssignCommands(CommandTable& table, App& app,
               Result<std::optional<std::string>> chosen = given;
               if (!given) chosen = ChooseFolder(SaveServicesOf(*commands));
               if (!chosen) return Error(chosen.error());
-              return app.AssignIntent([&](AssignView& view) -> Status {
+              return app.Intent<AssignView>([&](AssignView& view) -> Status {
                 if (*chosen && !(*chosen)->empty()) {
                   StoreSaveFolder(app.settings(), **chosen);
                 }
@@ -556,11 +415,11 @@ void RegisterAssignCommands(CommandTable& table, App& app,
         request->chosen_path = path;
         ExportOutcome outcome = ExportProfile(
             app.settings(), *locator, SaveServicesOf(*commands), *request);
-        Result<Json> answer = app.AssignIntent([&](AssignView& view) {
+        Result<Json> answer = app.Intent<AssignView>([&](AssignView& view) {
           view.FinishExport(outcome);
           return Ok();
         });
-        if (answer) (*answer)["export"] = outcome.ToJson();
+        if (answer) (*answer)["export"] = ToJson(outcome);
         return answer;
       });
 }

@@ -72,14 +72,7 @@ Schema DetectStateSchema() {
                              {"pickFromSystemList", S::Boolean()}}));
 }
 
-Schema UnsupportedDeviceSchema() {
-  return S::Named("UnsupportedDevice",
-                  S::Object({{"device", DetectedDeviceSchema()},
-                             {"usbId", S::String().OrNull()},
-                             {"requestLabel", S::String()},
-                             {"mailto", S::String()},
-                             {"supportAddress", S::String()}}));
-}
+Schema UnsupportedDeviceSchema() { return SchemaOf<UnsupportedDevice>(); }
 
 // The axis identification dialog: only {open: false} while closed.
 Schema IdentifyStateSchema() {

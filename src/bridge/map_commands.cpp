@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_run.h"
 #include "bridge/app_commands.h"
 #include "bridge/dispatch.h"
 #include "bridge/save_commands.h"
@@ -17,10 +18,7 @@ namespace {
 
 using S = Schema;
 
-Schema RunsSchema() {
-  return S::Array(S::Named(
-      "TextRun", S::Object({{"text", S::String()}, {"bold", S::Boolean()}})));
-}
+Schema RunsSchema() { return SchemaOf<TextRuns>(); }
 
 Schema ColumnSchema() {
   Schema other =
@@ -88,7 +86,7 @@ void AddIntent(CommandTable& table, App& app, std::string name,
                std::function<Status(CommandMapView&, const Args&)> intent) {
   table.Add(std::move(name), std::move(args), AppChangesSchema(),
             [&app, intent](const Args& args) -> Result<Json> {
-              return app.MapIntent(
+              return app.Intent<CommandMapView>(
                   [&](CommandMapView& view) { return intent(view, args); });
             });
 }
@@ -231,24 +229,24 @@ void RegisterMapCommands(CommandTable& table, App& app) {
             [](CommandMapView& view, const Args&) { return view.AddTicked(); });
 
   const CommandTable* commands = &table;
-  table.Add("map.export", {}, AppChangesSchema({{"path", S::String()}}),
-            [&app, commands](const Args&) -> Result<Json> {
-              std::optional<std::string> text =
-                  app.ReadMap([](const CommandMapView& view) {
-                    return view.is_open()
-                               ? std::optional<std::string>(view.ExportText())
-                               : std::nullopt;
-                  });
-              if (!text) return Error("The command map is not open");
-              SaveServices services = SaveServicesOf(*commands);
-              Result<std::string> path =
-                  services.download("command-map.json", *text);
-              if (!path) return Error(path.error());
-              Result<Json> answer =
-                  app.MapIntent([](CommandMapView&) { return Ok(); });
-              if (answer) (*answer)["path"] = *path;
-              return answer;
+  table.Add(
+      "map.export", {}, AppChangesSchema({{"path", S::String()}}),
+      [&app, commands](const Args&) -> Result<Json> {
+        std::optional<std::string> text =
+            app.ReadMap([](const CommandMapView& view) {
+              return view.is_open()
+                         ? std::optional<std::string>(view.ExportText())
+                         : std::nullopt;
             });
+        if (!text) return Error("The command map is not open");
+        SaveServices services = SaveServicesOf(*commands);
+        Result<std::string> path = services.download("command-map.json", *text);
+        if (!path) return Error(path.error());
+        Result<Json> answer =
+            app.Intent<CommandMapView>([](CommandMapView&) { return Ok(); });
+        if (answer) (*answer)["path"] = *path;
+        return answer;
+      });
 }
 
 }  // namespace stickwise

@@ -74,25 +74,9 @@ SaveServices ServicesOf(const CommandTable& table) {
 
 }  // namespace
 
-Schema TextRunsSchema() {
-  return S::Array(S::Named(
-      "StyledText",
-      S::Object({{"text", S::String()},
-                 {"style", S::Enum({"", "bold", "italic", "code"})}})));
-}
+Schema TextRunsSchema() { return SchemaOf<TextRuns>(); }
 
-Schema ConfirmationSchema() {
-  return S::Named(
-      "Confirmation",
-      S::Object({{"kind", S::Enum({"savedIntoDcs", "profileSaved"})},
-                 {"title", S::String()},
-                 {"lede", TextRunsSchema()},
-                 OptionalField("path", S::String()),
-                 OptionalField("backupPath", S::String().OrNull()),
-                 OptionalField("note", TextRunsSchema()),
-                 OptionalField("checkbox", S::String()),
-                 {"button", S::String()}}));
-}
+Schema ConfirmationSchema() { return SchemaOf<Confirmation>(); }
 
 namespace {
 
@@ -116,15 +100,7 @@ const Schema& NamePartsSchema() {
 
 }  // namespace
 
-Schema ExportOutcomeSchema() {
-  return S::Named(
-      "ExportOutcome",
-      S::Object(
-          {{"outcome", S::Enum({"cancelled", "saved", "downloaded", "failed"})},
-           {"path", S::String().OrNull()},
-           {"status", S::String().OrNull()},
-           {"confirmation", ConfirmationSchema().OrNull()}}));
-}
+Schema ExportOutcomeSchema() { return SchemaOf<ExportOutcome>(); }
 
 void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
                           const SavedGamesLocator& saved_games) {
@@ -227,9 +203,8 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
               request.name_parts = NameParts(args);
               request.contents = args.Str("contents");
               request.chosen_path = args.OptStr("path");
-              return ExportProfile(*store, *locator, ServicesOf(*commands),
-                                   request)
-                  .ToJson();
+              return ToJson(ExportProfile(*store, *locator,
+                                          ServicesOf(*commands), request));
             });
   table.Add("save.export_dialog_off", {}, S::Boolean(),
             [store](const Args&) -> Result<Json> {

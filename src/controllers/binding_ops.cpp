@@ -209,21 +209,21 @@ std::optional<AlreadyBoundDialog> AlreadyBoundFor(
   dialog.already = std::move(already);
   dialog.title = "Already bound";
   dialog.lead = {
-      {command.name, true},
-      {" is already on ", false},
-      {Joined(labels, ", "), true},
-      {". Binding it to ", false},
-      {ControlLabel(layout, control_id), true},
+      {command.name, TextStyle::kBold},
+      {" is already on ", TextStyle::kPlain},
+      {Joined(labels, ", "), TextStyle::kBold},
+      {". Binding it to ", TextStyle::kPlain},
+      {ControlLabel(layout, control_id), TextStyle::kBold},
       {std::string(" as well means ") +
            (several ? "all of them" : "both controls") + " fire it.",
-       false},
+       TextStyle::kPlain},
   };
   dialog.note = {
       {"DCS allows this. If you meant to MOVE the command, cancel and unbind "
        "the old control first \u2014 the ",
-       false},
-      {"\u00d7", true},
-      {" beside it in the list.", false},
+       TextStyle::kPlain},
+      {"\u00d7", TextStyle::kBold},
+      {" beside it in the list.", TextStyle::kPlain},
   };
   dialog.cancel_label = "Cancel";
   dialog.confirm_label = several ? "Bind anyway" : "Bind to both";
@@ -242,16 +242,6 @@ BindAttempt BindWithConfirmation(const std::vector<DiffEntry>& entries,
   return {Bind(entries, command, control_id), std::nullopt};
 }
 
-Json ToJson(const BindingOnControl& binding) {
-  Json json = Json::object();
-  json["key"] = binding.command_key;
-  json["name"] = binding.command_name;
-  json["isAxis"] = binding.is_axis;
-  json["reformers"] = binding.reformers;
-  json["tuned"] = binding.tuned;
-  return json;
-}
-
 Json ToJson(const SharedControls& shared) {
   Json json = Json::array();
   for (const auto& [control, commands] : shared) {
@@ -260,35 +250,6 @@ Json ToJson(const SharedControls& shared) {
     item["commands"] = commands;
     json.push_back(std::move(item));
   }
-  return json;
-}
-
-Json ToJson(const TextRun& run) {
-  Json json = Json::object();
-  json["text"] = run.text;
-  json["bold"] = run.bold;
-  return json;
-}
-
-namespace {
-Json RunsToJson(const std::vector<TextRun>& runs) {
-  Json json = Json::array();
-  for (const TextRun& run : runs) json.push_back(ToJson(run));
-  return json;
-}
-}  // namespace
-
-Json ToJson(const AlreadyBoundDialog& dialog) {
-  Json json = Json::object();
-  json["commandKey"] = dialog.command_key;
-  json["commandName"] = dialog.command_name;
-  json["target"] = dialog.target;
-  json["already"] = dialog.already;
-  json["title"] = dialog.title;
-  json["lead"] = RunsToJson(dialog.lead);
-  json["note"] = RunsToJson(dialog.note);
-  json["cancelLabel"] = dialog.cancel_label;
-  json["confirmLabel"] = dialog.confirm_label;
   return json;
 }
 

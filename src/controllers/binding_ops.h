@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/shape.h"
+#include "base/text_run.h"
 #include "controllers/device_catalogue.h"
 #include "data/command.h"
 #include "data/profile_format.h"
@@ -55,6 +57,15 @@ struct BindingOnControl {
   bool tuned = false;  // the binding carries a filter, set or read as text
 
   bool operator==(const BindingOnControl&) const = default;
+
+  static constexpr const char* kShapeName = "BoundCommand";
+  static auto Fields() {
+    return std::tuple(Member("key", &BindingOnControl::command_key),
+                      Member("name", &BindingOnControl::command_name),
+                      Member("isAxis", &BindingOnControl::is_axis),
+                      Member("reformers", &BindingOnControl::reformers),
+                      Member("tuned", &BindingOnControl::tuned));
+  }
 };
 
 // Every entry that has `control_id` in `added` or `changed`, in list order,
@@ -97,14 +108,6 @@ using SharedControls =
 SharedControls ControlsWithSeveralCommands(
     const std::vector<DiffEntry>& entries);
 
-// A piece of a sentence, shown in bold or not.
-struct TextRun {
-  std::string text;
-  bool bold = false;
-
-  bool operator==(const TextRun&) const = default;
-};
-
 // The "Already bound" dialog, shown before a command that sits on other
 // controls is bound to one more. Cancel (focused when it opens, and also a
 // click outside the dialog) does nothing; the confirming button binds
@@ -121,6 +124,18 @@ struct AlreadyBoundDialog {
   std::string confirm_label;         // "Bind to both" or "Bind anyway"
 
   bool operator==(const AlreadyBoundDialog&) const = default;
+
+  static constexpr const char* kShapeName = "AlreadyBound";
+  static auto Fields() {
+    using D = AlreadyBoundDialog;
+    return std::tuple(
+        Member("commandKey", &D::command_key),
+        Member("commandName", &D::command_name), Member("target", &D::target),
+        Member("already", &D::already), Member("title", &D::title),
+        Member("lead", &D::lead), Member("note", &D::note),
+        Member("cancelLabel", &D::cancel_label),
+        Member("confirmLabel", &D::confirm_label));
+  }
 };
 
 // The dialog to show before binding `command` to `control_id`, or nullopt
@@ -151,9 +166,6 @@ BindAttempt BindWithConfirmation(const std::vector<DiffEntry>& entries,
 //   TextRun             {text, bold}
 //   AlreadyBoundDialog  {commandKey, commandName, target, already, title,
 //                        lead, note, cancelLabel, confirmLabel}
-Json ToJson(const BindingOnControl& binding);
 Json ToJson(const SharedControls& shared);
-Json ToJson(const TextRun& run);
-Json ToJson(const AlreadyBoundDialog& dialog);
 
 }  // namespace stickwise

@@ -287,7 +287,7 @@ TEST_F(BindingQueriesTest, SetFilter) {
 std::string Plain(const std::vector<TextRun>& runs) {
   std::string out;
   for (const TextRun& run : runs) {
-    out += run.bold ? "*" + run.text + "*" : run.text;
+    out += run.style == TextStyle::kBold ? "*" + run.text + "*" : run.text;
   }
   return out;
 }
@@ -372,7 +372,7 @@ TEST(AlreadyBoundTest, BindWithConfirmation) {
   Json json = ToJson(*asked.confirm);
   EXPECT_EQ(json["commandKey"], "d3001pnilu3001cd2");
   EXPECT_EQ(json["confirmLabel"], "Bind to both");
-  EXPECT_EQ(json["lead"][0].dump(), R"({"text":"Weapon Release","bold":true})");
+  EXPECT_EQ(json["lead"][0].dump(), R"({"text":"Weapon Release","style":"bold"})");
   std::vector<std::string> fields;
   for (const auto& [key, value] : json.items()) fields.push_back(key);
   EXPECT_EQ(fields,

@@ -112,32 +112,6 @@ std::map<std::string, std::string> MergedKeys(const KeyIndex& index) {
   return merged;
 }
 
-std::string_view KeySourceName(KeySource source) {
-  switch (source) {
-    case KeySource::kStock:
-      return "stock";
-    case KeySource::kDerived:
-      return "derived";
-    case KeySource::kUser:
-      return "user";
-    case KeySource::kNone:
-      break;
-  }
-  return "none";
-}
-
-Json Command::ToJson() const {
-  // Built in place: a seat has a thousand commands, and inserting fields by
-  // name would search and regrow each object.
-  Json::object_t object;
-  object.reserve(5);
-  object.emplace_back("name", name);
-  Json::array_t list(categories.begin(), categories.end());
-  object.emplace_back("categories", std::move(list));
-  object.emplace_back("key", key ? Json(*key) : Json(nullptr));
-  object.emplace_back("keySource", KeySourceName(key_source));
-  object.emplace_back("isAxis", is_axis);
-  return Json(std::move(object));
-}
+std::string_view KeySourceName(KeySource source) { return EnumName(source); }
 
 }  // namespace stickwise

@@ -3,6 +3,7 @@
 // loader, the key derivation and the layout transfer.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,12 +11,19 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/shape.h"
 
 namespace stickwise {
 
 // Where a command's profile key came from. A command never changes its key
 // once it has one: later sources only fill commands that have none.
 enum class KeySource { kNone, kStock, kDerived, kUser };
+
+template <>
+struct EnumShape<KeySource> {
+  static constexpr const char* kName = nullptr;
+  static constexpr std::array kNames = {"none", "stock", "derived", "user"};
+};
 
 // "none", "stock", "derived", "user".
 std::string_view KeySourceName(KeySource source);
@@ -35,8 +43,16 @@ struct Command {
 
   bool operator==(const Command&) const = default;
 
-  // {"name", "categories", "key" (null when none), "keySource", "isAxis"}.
-  Json ToJson() const;
+  // The page's ListedCommand.
+  static constexpr const char* kShapeName = "ListedCommand";
+  static auto Fields() {
+    return std::tuple(Member("name", &Command::name),
+                      Member("categories", &Command::categories),
+                      Member("key", &Command::key),
+                      Member("keySource", &Command::key_source),
+                      Member("isAxis", &Command::is_axis));
+  }
+  Json ToJson() const { return stickwise::ToJson(*this); }
 };
 
 // Profile keys by command name, as simulator-written profiles give them.

@@ -59,17 +59,6 @@ std::string BaseName(const std::string& path) {
   return path.substr(cut);
 }
 
-Json RunsToJson(const std::vector<StyledText>& runs) {
-  Json list = Json::array();
-  for (const StyledText& run : runs) {
-    Json item = Json::object();
-    item["text"] = run.text;
-    item["style"] = run.style;
-    list.push_back(std::move(item));
-  }
-  return list;
-}
-
 Json OrNull(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);
 }
@@ -140,13 +129,19 @@ SavePlan PlanSave(SettingsStore& store, const SavedGamesLocator& saved_games,
   });
   std::string file_name = DeviceFileName(saved_games.SavedGamesFolder(),
                                          device_name, fallback_file_name);
-  SavePlan plan;
+  SavePlan plan = PlanWithoutFolder(std::move(file_name));
   plan.suggested_folder = folder.get();
+  if (plan.suggested_folder) {
+    plan.dialog.default_path = JoinPath(*plan.suggested_folder, plan.file_name);
+  }
+  return plan;
+}
+
+SavePlan PlanWithoutFolder(std::string file_name) {
+  SavePlan plan;
   plan.file_name = std::move(file_name);
   plan.dialog.title = kSaveDialogTitle;
-  plan.dialog.default_path =
-      plan.suggested_folder ? JoinPath(*plan.suggested_folder, plan.file_name)
-                            : plan.file_name;
+  plan.dialog.default_path = plan.file_name;
   plan.dialog.filters = {FileFilter{"DCS profile", {"lua"}}};
   return plan;
 }
@@ -173,19 +168,6 @@ Result<std::optional<WrittenFile>> SaveProfile(
   auto written = services.write_file(*path, contents);
   if (!written) return Error(written.error());
   return std::optional<WrittenFile>(std::move(written).value());
-}
-
-Json ToJson(const std::vector<StyledText>& runs) { return RunsToJson(runs); }
-
-Json ExportOutcome::ToJson() const {
-  static constexpr const char* kNames[] = {"cancelled", "saved", "downloaded",
-                                           "failed"};
-  Json json = Json::object();
-  json["outcome"] = kNames[static_cast<int>(kind)];
-  json["path"] = OrNull(path);
-  json["status"] = OrNull(status);
-  json["confirmation"] = confirmation ? *confirmation : Json(nullptr);
-  return json;
 }
 
 ExportOutcome ExportProfile(SettingsStore& store,
@@ -236,52 +218,48 @@ ExportOutcome ExportProfile(SettingsStore& store,
   return outcome;
 }
 
-Json SavedIntoDcsConfirmation(const std::string& path,
-                              const std::string& aircraft_name,
-                              const std::string& device_name,
-                              const std::optional<std::string>& backup_path) {
-  Json json = Json::object();
-  json["kind"] = "savedIntoDcs";
-  json["title"] = "Saved into DCS";
-  json["lede"] = RunsToJson({
-      {"Your " + device_name + " profile for the " + aircraft_name +
-           " is in place. Nothing to copy and nothing to load — ",
-       ""},
-      {"restart DCS", "bold"},
-      {" and it is there.", ""},
-  });
-  json["path"] = path;
-  json["backupPath"] = OrNull(backup_path);
-  json["button"] = "Done";
-  return json;
+Confirmation SavedIntoDcsConfirmation(
+    const std::string& path, const std::string& aircraft_name,
+    const std::string& device_name,
+    const std::optional<std::string>& backup_path) {
+  Confirmation confirmation;
+  confirmation.kind = ConfirmationKind::kSavedIntoDcs;
+  confirmation.title = "Saved into DCS";
+  confirmation.lede = {
+      Plain("Your " + device_name + " profile for the " + aircraft_name +
+            " is in place. Nothing to copy and nothing to load — "),
+      Bold("restart DCS"),
+      Plain(" and it is there."),
+  };
+  confirmation.path = path;
+  confirmation.backup_path = backup_path;
+  confirmation.button = "Done";
+  return confirmation;
 }
 
-Json ProfileSavedConfirmation(const std::string& file_name,
-                              const std::string& aircraft_name,
-                              const std::string& device_name) {
-  Json json = Json::object();
-  json["kind"] = "profileSaved";
-  json["title"] = "Profile saved";
-  json["lede"] = RunsToJson({
-      {file_name, "code"},
-      {" is in your downloads folder — the complete " + device_name +
-           " profile for the " + aircraft_name + ".",
-       ""},
-  });
-  json["note"] = RunsToJson({
-      {"In DCS: ", ""},
-      {"Options → Controls", "bold"},
-      {", pick the " + aircraft_name +
-           ", click your device's column header, choose ",
-       ""},
-      {"Load Profile", "bold"},
-      {" and browse to it. Do not copy it into the DCS install folder — an "
-       "update will delete it.",
-       ""},
-  });
-  json["checkbox"] = "Don't show this again";
-  json["button"] = "Done";
-  return json;
+Confirmation ProfileSavedConfirmation(const std::string& file_name,
+                                      const std::string& aircraft_name,
+                                      const std::string& device_name) {
+  Confirmation confirmation;
+  confirmation.kind = ConfirmationKind::kProfileSaved;
+  confirmation.title = "Profile saved";
+  confirmation.lede = {
+      Code(file_name),
+      Plain(" is in your downloads folder — the complete " + device_name +
+            " profile for the " + aircraft_name + "."),
+  };
+  confirmation.note = TextRuns{
+      Plain("In DCS: "),
+      Bold("Options → Controls"),
+      Plain(", pick the " + aircraft_name +
+            ", click your device's column header, choose "),
+      Bold("Load Profile"),
+      Plain(" and browse to it. Do not copy it into the DCS install folder — "
+            "an update will delete it."),
+  };
+  confirmation.checkbox = "Don't show this again";
+  confirmation.button = "Done";
+  return confirmation;
 }
 
 }  // namespace stickwise

@@ -11,6 +11,7 @@
 // once with a store and locator that may be shared.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,7 +22,9 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "base/settings_store.h"
+#include "base/shape.h"
 #include "base/shell.h"
+#include "base/text_run.h"
 #include "data/saved_games.h"
 
 namespace stickwise {
@@ -65,6 +68,10 @@ SavePlan PlanSave(SettingsStore& store, const SavedGamesLocator& saved_games,
                   std::string_view device_name,
                   const std::string& fallback_file_name);
 
+// The plan when no folder can be looked up: `file_name` in the save dialog,
+// which offers "DCS profile" files.
+SavePlan PlanWithoutFolder(std::string file_name);
+
 struct SaveServices {
   // The chosen path, nullopt when cancelled.
   std::function<Result<std::optional<std::string>>(const SaveDialogOptions&)>
@@ -93,25 +100,65 @@ Result<std::optional<WrittenFile>> SaveProfile(
     const SaveServices& services, const SavePlan& plan,
     const std::optional<std::string>& chosen_path, const std::string& contents);
 
-// One run of text in a confirmation (a sibling of the binding dialogs'
-// bold-or-not runs, with a code style as well); `style` is "", "bold" or
-// "code".
-struct StyledText {
-  std::string text;
-  std::string style;
+// The confirmation an export opens: "Saved into DCS" after a save (with
+// the path and the kept earlier file, null when there was none), "Profile
+// saved" after a download (with how to load it and a checkbox to stop
+// showing it).
+enum class ConfirmationKind { kSavedIntoDcs, kProfileSaved };
+
+template <>
+struct EnumShape<ConfirmationKind> {
+  static constexpr const char* kName = nullptr;
+  static constexpr std::array kNames = {"savedIntoDcs", "profileSaved"};
 };
-Json ToJson(const std::vector<StyledText>& runs);  // [{"text", "style"}]
+
+struct Confirmation {
+  ConfirmationKind kind = ConfirmationKind::kSavedIntoDcs;
+  std::string title;
+  TextRuns lede;
+  std::optional<std::string> path;                        // saved only
+  std::optional<std::optional<std::string>> backup_path;  // saved only
+  std::optional<TextRuns> note;                           // downloaded only
+  std::optional<std::string> checkbox;                    // downloaded only
+  std::string button;
+
+  bool operator==(const Confirmation&) const = default;
+
+  static constexpr const char* kShapeName = "Confirmation";
+  static auto Fields() {
+    using C = Confirmation;
+    return std::tuple(Member("kind", &C::kind), Member("title", &C::title),
+                      Member("lede", &C::lede),
+                      OmittedWhenEmpty("path", &C::path),
+                      OmittedWhenEmpty("backupPath", &C::backup_path),
+                      OmittedWhenEmpty("note", &C::note),
+                      OmittedWhenEmpty("checkbox", &C::checkbox),
+                      Member("button", &C::button));
+  }
+};
 
 // What an export asks the page to show.
 struct ExportOutcome {
   enum class Kind { kCancelled, kSaved, kDownloaded, kFailed };
   Kind kind = Kind::kCancelled;
-  std::optional<std::string> path;    // the file written
-  std::optional<std::string> status;  // the status message to show
-  std::optional<Json> confirmation;   // the confirmation to open, if any
-  // {"outcome": "cancelled"|"saved"|"downloaded"|"failed", "path",
-  //  "status", "confirmation"} (null where absent)
-  Json ToJson() const;
+  std::optional<std::string> path;           // the file written
+  std::optional<std::string> status;         // the status message to show
+  std::optional<Confirmation> confirmation;  // the confirmation to open
+
+  static constexpr const char* kShapeName = "ExportOutcome";
+  static auto Fields() {
+    using O = ExportOutcome;
+    return std::tuple(Member("outcome", &O::kind), Member("path", &O::path),
+                      Member("status", &O::status),
+                      Member("confirmation", &O::confirmation));
+  }
+};
+
+template <>
+struct EnumShape<ExportOutcome::Kind> {
+  static constexpr const char* kName = nullptr;
+  static constexpr std::array kNames = {"cancelled", "saved", "downloaded",
+                                        "failed"};
 };
 
 struct ExportRequest {
@@ -134,19 +181,16 @@ ExportOutcome ExportProfile(SettingsStore& store,
                             const SaveServices& services,
                             const ExportRequest& request);
 
-// The confirmation after a save:
-// {"kind": "savedIntoDcs", "title", "lede": runs, "path", "backupPath"
-//  (null unless an earlier file was kept), "button": "Done"}
-Json SavedIntoDcsConfirmation(const std::string& path,
-                              const std::string& aircraft_name,
-                              const std::string& device_name,
-                              const std::optional<std::string>& backup_path);
+// The confirmation after a save; `backup_path` is null unless an earlier
+// file was kept.
+Confirmation SavedIntoDcsConfirmation(
+    const std::string& path, const std::string& aircraft_name,
+    const std::string& device_name,
+    const std::optional<std::string>& backup_path);
 
-// The confirmation after a download:
-// {"kind": "profileSaved", "title", "lede": runs, "note": runs,
-//  "checkbox": "Don't show this again", "button": "Done"}
-Json ProfileSavedConfirmation(const std::string& file_name,
-                              const std::string& aircraft_name,
-                              const std::string& device_name);
+// The confirmation after a download, with its "Don't show this again".
+Confirmation ProfileSavedConfirmation(const std::string& file_name,
+                                      const std::string& aircraft_name,
+                                      const std::string& device_name);
 
 }  // namespace stickwise

@@ -174,7 +174,7 @@ TEST_F(SaveFixture, SavingOverTheSimulatorsFileKeepsItAsBackup) {
   EXPECT_EQ(Slurp(target), "local diff = {\n}\nreturn diff");
   EXPECT_EQ(Slurp(target + ".backup"), "old profile");
   ASSERT_TRUE(outcome.confirmation);
-  const Json& confirmation = *outcome.confirmation;
+  const Json confirmation = ToJson(*outcome.confirmation);
   EXPECT_EQ(confirmation["title"], "Saved into DCS");
   EXPECT_EQ(confirmation["path"], target);
   EXPECT_EQ(confirmation["backupPath"], target + ".backup");
@@ -191,7 +191,7 @@ TEST_F(SaveFixture, CancellingWritesNothing) {
   shell.dialog_answers = {std::optional<std::string>()};
   ExportOutcome outcome =
       ExportProfile(store_, locator_, shell.Services(), StickExport());
-  EXPECT_EQ(outcome.ToJson(), Json::parse(R"({"outcome": "cancelled",
+  EXPECT_EQ(ToJson(outcome), Json::parse(R"({"outcome": "cancelled",
       "path": null, "status": null, "confirmation": null})"));
   EXPECT_TRUE(fs::is_empty(sg_ / "Config/Input/F-16C_50/joystick"));
   EXPECT_TRUE(shell.downloads.empty());
@@ -238,8 +238,8 @@ TEST_F(SaveFixture, AFailedSaveFallsBackToTheDownload) {
       EXPECT_EQ(outcome.confirmation, std::nullopt);
     } else {
       ASSERT_TRUE(outcome.confirmation);
-      EXPECT_EQ((*outcome.confirmation)["title"], "Profile saved");
-      EXPECT_EQ((*outcome.confirmation)["lede"][0]["text"],
+      EXPECT_EQ(ToJson(*outcome.confirmation)["title"], "Profile saved");
+      EXPECT_EQ(ToJson(*outcome.confirmation)["lede"][0]["text"],
                 "F-16C Viper - Saitek Pro Flight X-56 Rhino Stick.diff.lua");
     }
   }
@@ -267,7 +267,7 @@ TEST_F(SaveFixture, AChosenPathSkipsTheDialog) {
   EXPECT_EQ(outcome.kind, ExportOutcome::Kind::kSaved);
   EXPECT_TRUE(shell.save_dialogs.empty());
   EXPECT_EQ(Slurp(sg_ / "mine.diff.lua"), request.contents);
-  EXPECT_TRUE((*outcome.confirmation)["backupPath"].is_null());
+  EXPECT_TRUE(ToJson(*outcome.confirmation)["backupPath"].is_null());
 }
 
 TEST(ChooseFolderTest, AsksForOneFolder) {
@@ -283,8 +283,8 @@ TEST(ChooseFolderTest, AsksForOneFolder) {
 }
 
 TEST(ConfirmationTest, ProfileSavedTellsHowToLoadTheFile) {
-  Json json = ProfileSavedConfirmation("F-16C Viper - Stick.diff.lua",
-                                       "F-16C Viper", "X-56 Stick");
+  Json json = ToJson(ProfileSavedConfirmation("F-16C Viper - Stick.diff.lua",
+                                              "F-16C Viper", "X-56 Stick"));
   EXPECT_EQ(json["lede"], Json::parse(R"([
     {"text": "F-16C Viper - Stick.diff.lua", "style": "code"},
     {"text": " is in your downloads folder — the complete X-56 Stick profile for the F-16C Viper.", "style": ""}])"));

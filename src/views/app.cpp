@@ -44,14 +44,7 @@ AssignServices App::AssignServicesOf() {
                               const std::optional<std::string>& seat_id,
                               const std::string& device_name,
                               const std::string& built) {
-    if (locator_ == nullptr) {
-      SavePlan plan;
-      plan.file_name = built;
-      plan.dialog.title = kSaveDialogTitle;
-      plan.dialog.default_path = built;
-      plan.dialog.filters = {FileFilter{"DCS profile", {"lua"}}};
-      return plan;
-    }
+    if (locator_ == nullptr) return PlanWithoutFolder(built);
     return PlanSave(
         settings_, *locator_, module_id,
         seat_id ? std::optional<std::string_view>(*seat_id) : std::nullopt,
@@ -131,33 +124,15 @@ Status App::ChangeWindow(const std::function<Status(WindowModel&)>& intent) {
   return status;
 }
 
-Result<Json> App::WindowIntent(
-    const std::function<Status(WindowModel&)>& intent) {
-  return AssignIntent([&](AssignView&) { return intent(window_); });
-}
-
-Result<Json> App::MapIntent(
-    const std::function<Status(CommandMapView&)>& intent) {
-  return AssignIntent([&](AssignView&) { return intent(map_); });
-}
-
-Result<Json> App::AssignIntent(
-    const std::function<Status(AssignView&)>& intent) {
+Result<Json> App::Intent(const std::function<Status()>& intent) {
   Status status = Ok();
   Json answer;
-  {
-    std::lock_guard lock(mutex_);
-    const uint64_t before = version_;
-    changing_thread_ = std::this_thread::get_id();
-    status = intent(assign_);
-    ++version_;
-    SyncLocked();
-    changing_thread_ = std::thread::id();
-    SliceVersions since;
-    for (const auto& [name, slice] : slices_) since[name] = before;
-    answer = SlicesSinceLocked(since);
-  }
-  changed_.notify_all();
+  Change([&] { status = intent(); },
+         [&](uint64_t before) {
+           SliceVersions since;
+           for (const auto& [name, slice] : slices_) since[name] = before;
+           answer = SlicesSinceLocked(since);
+         });
   if (!status) return Error(status.error());
   return answer;
 }

@@ -36,6 +36,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "base/clock.h"
 #include "base/json.h"
@@ -86,11 +87,23 @@ class App {
   // outcome; waiters see the new version.
   Status ChangeWindow(const std::function<Status(WindowModel&)>& intent);
 
-  // Runs `intent` on the window's or the assign view's model as one change;
-  // answers the slices it changed, or the intent's failure.
-  Result<Json> WindowIntent(const std::function<Status(WindowModel&)>& intent);
-  Result<Json> AssignIntent(const std::function<Status(AssignView&)>& intent);
-  Result<Json> MapIntent(const std::function<Status(CommandMapView&)>& intent);
+  // Runs `intent` on one view model (WindowModel, AssignView or
+  // CommandMapView) as one change; answers the slices it changed, or the
+  // intent's failure (the change still counts: an intent may change some
+  // state before it fails).
+  template <class View>
+  Result<Json> Intent(const std::function<Status(View&)>& intent) {
+    return Intent([&]() -> Status {
+      if constexpr (std::is_same_v<View, WindowModel>) {
+        return intent(window_);
+      } else if constexpr (std::is_same_v<View, AssignView>) {
+        return intent(assign_);
+      } else {
+        static_assert(std::is_same_v<View, CommandMapView>);
+        return intent(map_);
+      }
+    });
+  }
 
   // Reads `read` of the assign view under the lock.
   template <class F>
@@ -138,21 +151,28 @@ class App {
   Clock& clock() { return clock_; }
 
  protected:
-  // Runs `change` under the lock and then bumps the version.
+  // Runs `change` under the lock and then bumps the version; `after` runs
+  // under the lock once the slices are published, with the version the
+  // change started from.
   template <class F>
-  void Change(F&& change) {
+  void Change(F&& change,
+              const std::function<void(uint64_t before)>& after = {}) {
     {
       std::lock_guard lock(mutex_);
+      const uint64_t before = version_;
       changing_thread_ = std::this_thread::get_id();
       change();
       ++version_;
       SyncLocked();
+      if (after) after(before);
       changing_thread_ = std::thread::id();
     }
     changed_.notify_all();
   }
 
  private:
+  Result<Json> Intent(const std::function<Status()>& intent);
+
   // Bumps the version for a change made outside the App (a dialog's).
   void Changed();
 

@@ -3,15 +3,15 @@
 // the command picker, the notes and dialogs around them and the action bar
 // that exports the work as a profile where the simulator reads it.
 //
+// The view wires parts that each own one job: the work with its store
+// (AssignWork), the picker (CommandPicker), the dialogs (AssignDialogs) and
+// the export plan (ExportPlan). It holds what ties them together: the seat,
+// the device, the selected control, the view mode, the status note and the
+// pictures that loaded.
+//
 // The view is opened for one loaded seat and lives until the window moves
 // to another aircraft or seat. It edits the bindings of one device at a
-// time; switching devices stores one device's work and restores the other's
-// through the WorkStore (300 ms after the last edit, at once on a switch or
-// when the view closes).
-//
-// Commands are named by their index in the command list in use: the seat's
-// list as loaded, with keys learned from a loaded profile filled in and the
-// commands only that profile knows appended after it.
+// time; switching devices stores one device's work and restores the other's.
 //
 // Thread safety: none of its own. The owner (App) calls every method one at
 // a time under its lock. Export runs in three steps so that the save dialog
@@ -34,33 +34,20 @@
 #include "controllers/device_catalogue.h"
 #include "data/command_loader.h"
 #include "data/profile_saving.h"
+#include "views/assign_dialogs.h"
 #include "views/assign_sources.h"
+#include "views/assign_state.h"
+#include "views/assign_work.h"
 #include "views/axis_tuning.h"
+#include "views/command_picker.h"
 #include "views/detect_dialog.h"
+#include "views/export_plan.h"
 #include "views/print_sheet.h"
-#include "views/work_store.h"
 
 namespace stickwise {
 
-// The picker never lists more rows than this.
-inline constexpr size_t kPickerRowLimit = 300;
-
-enum class AssignMode { kSchematic, kList, kTuning };
-
 // "schematic", "list", "tuning".
 std::string_view AssignModeName(AssignMode mode);
-
-// What the view looks up outside itself. Either may be empty: no folder is
-// then suggested and the built file name is used.
-struct AssignServices {
-  // The suggested folder and the file name of a save of this device.
-  std::function<SavePlan(
-      const std::string& module_id, const std::optional<std::string>& seat_id,
-      const std::string& device_name, const std::string& built_file_name)>
-      plan_save;
-  // Whether the user has chosen a save folder of their own.
-  std::function<bool()> has_stored_folder;
-};
 
 class AssignView {
  public:
@@ -183,9 +170,11 @@ class AssignView {
 
   // ---- State
 
-  // The view's state as the page renders it (see assign.cpp for fields).
-  // `now_ms` dates the restored-work note.
-  Json ToJson() const;
+  // The view's state as the page renders it (the `assign` slice); only
+  // `open` while no seat is loaded. The restored-work note is dated by the
+  // clock.
+  AssignState State() const;
+  Json ToJson() const { return stickwise::ToJson(State()); }
   // The device panel and the current device: {options, layout, diagram,
   // accepts: {axis: [control ids], button: [control ids]}} (the controls
   // a dragged command of each kind may be dropped on).
@@ -200,68 +189,38 @@ class AssignView {
   // view opened. REQUIRES: is_open().
   PrintSheet Sheet() const;
 
-  const std::vector<DiffEntry>& entries() const { return entries_; }
+  const std::vector<DiffEntry>& entries() const { return work_.entries(); }
   const DeviceLayout& device() const { return *device_; }
-  bool dirty() const { return dirty_; }
+  bool dirty() const { return work_.dirty(); }
   // The command list in use.
-  const std::vector<Command>& commands() const { return in_use_; }
+  const std::vector<Command>& commands() const { return work_.commands(); }
 
  private:
-  struct PendingBind {
-    size_t command;
-    std::string control;
-    AlreadyBoundDialog dialog;
-  };
-
   void Reset();
-  void RestoreOrEmpty(std::optional<WorkRecord> record);
-  void WorkChanged();
-  void RebuildCommandsInUse();
-  WorkRecord Record() const;
+  void SwitchDevice(const DeviceLayout* layout);
   Status Assign(size_t command, const std::string& control_id, bool confirmed);
   Status SetTuning(const std::string& command_key,
                    const std::string& control_id, const AxisFilter& filter);
-  std::vector<std::optional<std::string>> NameParts() const;
-  std::string BuiltFileName() const;
   const Command* CommandAt(size_t index) const;
-  Json PickerJson() const;
 
   SettingsStore& store_;
   Clock& clock_;
-  AssignServices services_;
-  WorkStore work_store_;
+  AssignWork work_;
+  CommandPicker picker_;
+  AssignDialogs dialogs_;
+  ExportPlan export_;
 
   std::optional<LoadedSeat> seat_;
-  std::vector<Command> in_use_;  // the command list in use
-
-  // The work.
-  std::vector<DiffEntry> entries_;
-  std::optional<std::vector<DiffEntry>> learned_from_;
-  std::optional<std::string> loaded_from_;
-
-  // View state.
   const DeviceLayout* device_ = nullptr;
   std::optional<std::string> selected_;
   AssignMode mode_ = AssignMode::kSchematic;
-  std::string search_;
-  std::optional<std::string> category_;
-  bool unassigned_only_ = false;
-  std::optional<size_t> dragged_;
-  std::optional<std::string> picker_message_;
   std::optional<std::string> status_message_;
-  std::optional<int64_t> restored_at_;
-  bool dirty_ = false;
-  bool clear_armed_ = false;
-  std::optional<PendingBind> pending_bind_;
-  std::optional<TransferReview> transfer_;
+  // A loaded profile's work follows the next device change instead of
+  // being stored and replaced by that device's.
   bool carry_ = false;
-  std::optional<Json> confirmation_;
-  std::optional<DetectedDevice> unsupported_;
   // The labels of the pictures that loaded, by device id; kept for the
   // life of the view model, since the pictures do not change during a run.
   std::map<std::string, std::vector<std::string>, std::less<>> pictures_;
-  std::optional<SavePlan> plan_;
-  bool has_stored_folder_ = false;
   // The day the view opened, as the user writes dates; the sheet's date.
   std::string opened_on_;
 };
@@ -276,10 +235,6 @@ std::string KindMessage(const Command& command, const DeviceControl& control);
 // this, but check it is deliberate."
 std::optional<std::string> SharedControlsNote(
     const std::vector<DiffEntry>& entries);
-
-// The picker's coverage line and its hover title.
-std::string CoverageLine(size_t bindable, size_t total, int learned);
-std::string CoverageTitle(size_t bindable, size_t total);
 
 // The sorted, distinct control names of the work that `layout` lacks.
 std::vector<std::string> OffMapControls(const std::vector<DiffEntry>& entries,

@@ -36,9 +36,6 @@ std::string ShortDeviceName(std::string_view device_name) {
   return std::string(device_name);
 }
 
-StyledText Plain(std::string text) { return {std::move(text), ""}; }
-StyledText Bold(std::string text) { return {std::move(text), "bold"}; }
-
 }  // namespace
 
 std::string TooLargeMessage(const std::string& file_name) {
@@ -107,33 +104,30 @@ StockOffer OfferStockLayouts(const std::vector<StockLayout>& layouts,
   return offer;
 }
 
-Json StockDropDownJson(const std::vector<StockLayout>& layouts,
-                       const StockOffer& offer, std::string_view device_name) {
-  if (offer.empty()) return nullptr;
-  Json groups = Json::array();
+std::optional<StockDropDown> StockDropDownOf(
+    const std::vector<StockLayout>& layouts, const StockOffer& offer,
+    std::string_view device_name) {
+  if (offer.empty()) return std::nullopt;
+  StockDropDown drop_down;
   auto group = [&](const char* label, const std::vector<size_t>& indices) {
     if (indices.empty()) return;
-    Json options = Json::array();
-    for (size_t i : indices) {
-      options.push_back(Json{{"index", i}, {"name", layouts[i].name}});
-    }
-    groups.push_back(Json{{"label", label}, {"options", std::move(options)}});
+    StockDropDown::Group& added = drop_down.groups.emplace_back();
+    added.label = label;
+    for (size_t i : indices) added.options.push_back({i, layouts[i].name});
   };
   group("Made for your device", offer.made);
   group(DeviceKindOf(device_name) == DeviceKind::kThrottle ? "Other throttles"
                                                            : "Other sticks",
         offer.other);
-  Json json = Json::object();
-  json["first"] =
+  drop_down.first =
       offer.made.empty()
           ? "ED layouts \u2014 none for your " + ShortDeviceName(device_name)
           : std::string("Eagle Dynamics layout\u2026");
-  json["groups"] = std::move(groups);
-  json["hidden"] = offer.hidden > 0
-                       ? Json(std::to_string(offer.hidden) +
-                              " more, for other kinds of device \u2014 hidden")
-                       : Json(nullptr);
-  return json;
+  if (offer.hidden > 0) {
+    drop_down.hidden = std::to_string(offer.hidden) +
+                       " more, for other kinds of device \u2014 hidden";
+  }
+  return drop_down;
 }
 
 std::optional<UnconfirmedKeysNote> UnconfirmedKeys(
@@ -163,24 +157,18 @@ std::optional<UnconfirmedKeysNote> UnconfirmedKeys(
       Plain("This module ships no profiles of its own, so nothing can confirm "
             "our reading of its command identifiers, and an unconfirmed key "
             "produces a binding DCS silently ignores. A profile "),
-      {"you", "italic"},
+      {"you", TextStyle::kItalic},
       Plain(" made was written by DCS itself, which is proof enough: "),
       Bold("Load bindings\u2026"),
       Plain(" with any " + aircraft_name + " profile from "),
-      {"Saved\u00A0Games", "code"},
+      Code("Saved\u00A0Games"),
       Plain(" and, if its keys agree with ours, the rest unlock."),
   };
   note.button = "Load a " + aircraft_name + " profile\u2026";
   return note;
 }
 
-Json ToJson(const UnconfirmedKeysNote& note) {
-  return Json{{"lead", note.lead},
-              {"body", ToJson(note.body)},
-              {"button", note.button}};
-}
-
-std::vector<StyledText> CopyHint(const std::string& aircraft_name) {
+TextRuns CopyHint(const std::string& aircraft_name) {
   return {Bold("Reuse a layout you already fly."),
           Plain(" Load a profile from a different aircraft and it finds the "
                 "matching commands on the " +
@@ -189,7 +177,7 @@ std::vector<StyledText> CopyHint(const std::string& aircraft_name) {
                 "on Button I, it stays on Button I. "),
           {"Matching is by name and aircraft word things differently, so you "
            "review every row before anything is applied.",
-           "italic"}};
+           TextStyle::kItalic}};
 }
 
 std::string_view ConfidenceLabel(Confidence confidence) {
@@ -216,17 +204,16 @@ std::string ControlsOf(const TransferProposal& proposal) {
 
 }  // namespace
 
-Json TransferReviewJson(const TransferReview& review,
-                        const std::string& aircraft_name) {
+TransferReviewState TransferReviewOf(const TransferReview& review,
+                                     const std::string& aircraft_name) {
   const TransferSummary summary = SummariseTransfer(review.proposals);
-  Json rows = Json::array();
-  Json unmatched = Json::array();
+  TransferReviewState state;
+  std::vector<TransferReviewState::Unmatched> unmatched;
   size_t chosen = 0;
   for (size_t i = 0; i < review.proposals.size(); ++i) {
     const TransferProposal& proposal = review.proposals[i];
     if (!proposal.match) {
-      unmatched.push_back(Json{{"controls", ControlsOf(proposal)},
-                               {"source", proposal.source_name}});
+      unmatched.push_back({ControlsOf(proposal), proposal.source_name});
       continue;
     }
     std::vector<const CommandMatch*> options = {&*proposal.match};
@@ -235,45 +222,39 @@ Json TransferReviewJson(const TransferReview& review,
     }
     const std::optional<Command>& choice =
         i < review.choices.size() ? review.choices[i] : std::nullopt;
-    Json names = Json::array();
-    Json picked = nullptr;
+    TransferReviewState::Row& row = state.rows.emplace_back();
     for (size_t o = 0; o < options.size(); ++o) {
-      names.push_back(options[o]->command.name);
-      if (choice && picked.is_null() && options[o]->command == *choice) {
-        picked = o;
+      row.options.push_back(options[o]->command.name);
+      if (choice && !row.choice && options[o]->command == *choice) {
+        row.choice = o;
       }
     }
     if (choice && choice->key) ++chosen;
-    rows.push_back(
-        Json{{"proposal", i},
-             {"controls", ControlsOf(proposal)},
-             {"source", proposal.source_name},
-             {"options", std::move(names)},
-             {"choice", picked},
-             {"skipped", !choice.has_value()},
-             {"confidence", ConfidenceLabel(proposal.match->confidence)},
-             {"why", proposal.match->why}});
+    row.proposal = i;
+    row.controls = ControlsOf(proposal);
+    row.source = proposal.source_name;
+    row.skipped = !choice.has_value();
+    row.confidence = ConfidenceLabel(proposal.match->confidence);
+    row.why = proposal.match->why;
   }
-  Json json = Json::object();
-  json["title"] = "Copy bindings to the " + aircraft_name;
-  json["becomes"] = "Becomes (" + aircraft_name + ")";
-  json["summary"] = ToJson(std::vector<StyledText>{
+  state.title = "Copy bindings to the " + aircraft_name;
+  state.becomes = "Becomes (" + aircraft_name + ")";
+  state.summary = {
       Plain("From "), Bold(review.source_label),
       Plain(kDot + std::to_string(summary.exact) + " same name, " +
             std::to_string(summary.conceptual) + " same thing, " +
             std::to_string(summary.similar) + " similar, " +
-            std::to_string(summary.unmatched) + " with no equivalent")});
-  json["applyLabel"] = "Apply " + std::to_string(chosen) +
-                       (chosen == 1 ? " binding" : " bindings");
-  json["canApply"] = chosen > 0;
-  json["rows"] = std::move(rows);
-  json["unmatched"] =
-      unmatched.empty()
-          ? Json(nullptr)
-          : Json{{"heading", "No equivalent on the " + aircraft_name + " (" +
-                                 std::to_string(unmatched.size()) + ")"},
-                 {"items", std::move(unmatched)}};
-  return json;
+            std::to_string(summary.unmatched) + " with no equivalent")};
+  state.apply_label = "Apply " + std::to_string(chosen) +
+                      (chosen == 1 ? " binding" : " bindings");
+  state.can_apply = chosen > 0;
+  if (!unmatched.empty()) {
+    state.unmatched = TransferReviewState::UnmatchedList{
+        "No equivalent on the " + aircraft_name + " (" +
+            std::to_string(unmatched.size()) + ")",
+        std::move(unmatched)};
+  }
+  return state;
 }
 
 }  // namespace stickwise

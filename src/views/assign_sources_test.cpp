@@ -102,7 +102,8 @@ TEST(StockLayoutsTest, MadeForTheDeviceFirstOtherKindsHidden) {
   EXPECT_EQ(offer.made, std::vector<size_t>{1});
   EXPECT_EQ(offer.other, std::vector<size_t>{3});
   EXPECT_EQ(offer.hidden, 2u);
-  Json json = StockDropDownJson(layouts, offer, "Saitek X-56 Rhino Stick");
+  Json json =
+      ToJson(StockDropDownOf(layouts, offer, "Saitek X-56 Rhino Stick"));
   EXPECT_EQ(json["first"], "Eagle Dynamics layout\u2026");
   EXPECT_EQ(json["groups"][0]["label"], "Made for your device");
   EXPECT_EQ(json["groups"][0]["options"][0]["name"], "Saitek X56 Rhino Stick");
@@ -113,14 +114,14 @@ TEST(StockLayoutsTest, MadeForTheDeviceFirstOtherKindsHidden) {
   const std::vector<StockLayout> pair =
       Layouts({"Saitek Pro Flight X-56 Rhino Stick", "Warthog Throttle"});
   offer = OfferStockLayouts(pair, kStick);
-  json = StockDropDownJson(pair, offer, kStick);
+  json = ToJson(StockDropDownOf(pair, offer, kStick));
   EXPECT_EQ(json["groups"].size(), 1u);
   EXPECT_EQ(json["hidden"], "1 more, for other kinds of device \u2014 hidden");
 
   // Nothing made for the throttle: the first entry says so, without the
   // maker's prefix.
   offer = OfferStockLayouts(pair, kThrottle);
-  json = StockDropDownJson(pair, offer, kThrottle);
+  json = ToJson(StockDropDownOf(pair, offer, kThrottle));
   EXPECT_EQ(json["first"],
             "ED layouts \u2014 none for your X-56 Rhino Throttle");
   EXPECT_EQ(json["groups"][0]["label"], "Other throttles");
@@ -128,7 +129,7 @@ TEST(StockLayoutsTest, MadeForTheDeviceFirstOtherKindsHidden) {
 
   // A device of no known kind is offered only what is made for it.
   EXPECT_TRUE(
-      StockDropDownJson(pair, OfferStockLayouts(pair, "Pedals"), "Pedals")
+      ToJson(StockDropDownOf(pair, OfferStockLayouts(pair, "Pedals"), "Pedals"))
           .is_null());
 }
 
@@ -147,7 +148,7 @@ TEST(UnconfirmedKeysTest, OnlyWhenNothingCouldConfirmTheDerivedKeys) {
             "but 1 more are one click away.");
   EXPECT_EQ(note->button, "Load a Mi-8MTV2 profile\u2026");
   std::string body;
-  for (const StyledText& run : note->body) body += run.text;
+  for (const TextRun& run : note->body) body += run.text;
   EXPECT_EQ(body,
             "This module ships no profiles of its own, so nothing can confirm "
             "our reading of its command identifiers, and an unconfirmed key "
@@ -205,7 +206,7 @@ TEST(TransferReviewTest, RowsChoicesAndTheUnmatched) {
   review.choices = InitialChoices(review.proposals);
   review.source_label = "Saitek X56 Stick";
 
-  Json json = TransferReviewJson(review, "FA-18C Hornet");
+  Json json = ToJson(TransferReviewOf(review, "FA-18C Hornet"));
   EXPECT_EQ(json["title"], "Copy bindings to the FA-18C Hornet");
   EXPECT_EQ(json["becomes"], "Becomes (FA-18C Hornet)");
   EXPECT_EQ(json["summary"][1]["text"], "Saitek X56 Stick");
@@ -230,14 +231,14 @@ TEST(TransferReviewTest, RowsChoicesAndTheUnmatched) {
   // describes the automatic match.
   review.choices[0] = chaff.alternatives[0].command;
   review.choices[1].reset();
-  json = TransferReviewJson(review, "FA-18C Hornet");
+  json = ToJson(TransferReviewOf(review, "FA-18C Hornet"));
   EXPECT_EQ(json["rows"][0]["choice"], 1);
   EXPECT_EQ(json["rows"][0]["confidence"], "same thing");
   EXPECT_EQ(json["rows"][1]["choice"], nullptr);
   EXPECT_TRUE(json["rows"][1]["skipped"]);
   EXPECT_EQ(json["applyLabel"], "Apply 1 binding");
   review.choices[0].reset();
-  json = TransferReviewJson(review, "FA-18C Hornet");
+  json = ToJson(TransferReviewOf(review, "FA-18C Hornet"));
   EXPECT_EQ(json["applyLabel"], "Apply 0 bindings");
   EXPECT_FALSE(json["canApply"]);
 }

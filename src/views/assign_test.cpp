@@ -303,7 +303,7 @@ TEST_F(AssignTest, ExportOutcomes) {
   ExportOutcome saved;
   saved.kind = ExportOutcome::Kind::kSaved;
   saved.path = "/sg/F-16C_50/joystick/x.diff.lua";
-  saved.confirmation = Json{{"kind", "savedIntoDcs"}};
+  saved.confirmation = Confirmation{};
   view_.FinishExport(saved);
   EXPECT_FALSE(State()["dirty"]);
   EXPECT_EQ(State()["confirmation"]["kind"], "savedIntoDcs");

@@ -4,13 +4,15 @@
 #include <map>
 
 #include "base/text_format.h"
+#include "base/text_run.h"
 #include "matching/pairings.h"
 
 namespace stickwise {
 namespace {
 
 Json Run(std::string text, bool bold = false) {
-  return Json{{"text", std::move(text)}, {"bold", bold}};
+  return ToJson(
+      TextRun{std::move(text), bold ? TextStyle::kBold : TextStyle::kPlain});
 }
 
 std::string Plural(size_t n, const char* one, const char* many) {

@@ -113,7 +113,7 @@ export interface AssignState {
   pickerMessage?: string | null;
   stock?: StockDropDown | null;
   unconfirmed?: UnconfirmedKeys | null;
-  copyHint?: StyledText[];
+  copyHint?: TextRun[];
   transfer?: TransferReview | null;
   alreadyBound?: AlreadyBound | null;
   confirmation?: Confirmation | null;
@@ -216,10 +216,10 @@ export interface ChosenFolder {
 export interface Confirmation {
   kind: 'savedIntoDcs' | 'profileSaved';
   title: string;
-  lede: StyledText[];
+  lede: TextRun[];
   path?: string;
   backupPath?: string | null;
-  note?: StyledText[];
+  note?: TextRun[];
   checkbox?: string;
   button: string;
 }
@@ -522,19 +522,16 @@ export interface StoredWork {
   record: WorkRecord;
   elapsed: string;
 }
-export interface StyledText {
-  text: string;
-  style: '' | 'bold' | 'italic' | 'code';
-}
 export type Tab = 'assign' | 'map' | 'manual';
 export interface TextRun {
   text: string;
-  bold: boolean;
+  style: TextStyle;
 }
+export type TextStyle = '' | 'bold' | 'italic' | 'code';
 export interface TransferReview {
   title: string;
   becomes: string;
-  summary: StyledText[];
+  summary: TextRun[];
   applyLabel: string;
   canApply: boolean;
   rows: TransferRow[];
@@ -586,7 +583,7 @@ export interface TypeOption {
 }
 export interface UnconfirmedKeys {
   lead: string;
-  body: StyledText[];
+  body: TextRun[];
   button: string;
 }
 export interface UnsupportedDevice {

@@ -7,6 +7,7 @@ import type {
   AssignDevice,
   AssignState as DeclaredAssignState,
   Confirmation,
+  TextRun,
   UnsupportedDevice,
 } from '../bridge/commands.gen';
 
@@ -17,12 +18,8 @@ export type DeviceState = AssignDevice;
 // The open view's slice: every field present.
 export type AssignState = Required<DeclaredAssignState>;
 
-// A run of a sentence: bold, or in a style (the export's texts).
-export interface Run {
-  text: string;
-  bold?: boolean;
-  style?: string;
-}
+// A run of a sentence: plain, bold, italic or code.
+export type Run = TextRun;
 
 // The assign slice when the view is open, else null.
 export function openAssign(assign: DeclaredAssignState | undefined): AssignState | null {

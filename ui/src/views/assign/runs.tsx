@@ -6,7 +6,7 @@ export function Runs({ runs }: { runs: Run[] }) {
   return (
     <>
       {runs.map((run, i) =>
-        run.bold || run.style === 'bold' ? (
+        run.style === 'bold' ? (
           <strong key={i}>{run.text}</strong>
         ) : run.style === 'code' ? (
           <code key={i}>{run.text}</code>
