@@ -372,7 +372,8 @@ TEST(AlreadyBoundTest, BindWithConfirmation) {
   Json json = ToJson(*asked.confirm);
   EXPECT_EQ(json["commandKey"], "d3001pnilu3001cd2");
   EXPECT_EQ(json["confirmLabel"], "Bind to both");
-  EXPECT_EQ(json["lead"][0].dump(), R"({"text":"Weapon Release","style":"bold"})");
+  EXPECT_EQ(json["lead"][0].dump(),
+            R"({"text":"Weapon Release","style":"bold"})");
   std::vector<std::string> fields;
   for (const auto& [key, value] : json.items()) fields.push_back(key);
   EXPECT_EQ(fields,
