@@ -11,6 +11,7 @@
 
 #include "bridge/assign_commands.h"
 #include "bridge/controller_commands.h"
+#include "bridge/intents.h"
 #include "bridge/map_commands.h"
 #include "bridge/native_commands.h"
 
@@ -140,11 +141,8 @@ Result<PickerId> PickerOf(const std::string& name) {
 void AddIntent(CommandTable& table, App& app, std::string name,
                std::vector<ArgSpec> args,
                std::function<Status(WindowModel&, const Args&)> intent) {
-  table.Add(std::move(name), std::move(args), AppChangesSchema(),
-            [&app, intent](const Args& args) -> Result<Json> {
-              return app.Intent<WindowModel>(
-                  [&](WindowModel& window) { return intent(window, args); });
-            });
+  AddViewIntent<WindowModel>(table, app, std::move(name), std::move(args),
+                             std::move(intent));
 }
 
 void RegisterWindowCommands(CommandTable& table, App& app) {

@@ -11,6 +11,7 @@
 #include "bridge/app_commands.h"
 #include "bridge/controller_commands.h"
 #include "bridge/dispatch.h"
+#include "bridge/intents.h"
 #include "bridge/save_commands.h"
 #include "controllers/input_monitor.h"
 #include "data/settings_records.h"
@@ -63,11 +64,8 @@ const std::vector<ArgSpec>& ChosenFileArgs() {
 void AddIntent(CommandTable& table, App& app, std::string name,
                std::vector<ArgSpec> args,
                std::function<Status(AssignView&, const Args&)> intent) {
-  table.Add(std::move(name), std::move(args), AppChangesSchema(),
-            [&app, intent](const Args& args) -> Result<Json> {
-              return app.Intent<AssignView>(
-                  [&](AssignView& view) { return intent(view, args); });
-            });
+  AddViewIntent<AssignView>(table, app, std::move(name), std::move(args),
+                            std::move(intent));
 }
 
 Result<size_t> CommandIndex(const Args& args) {

@@ -9,6 +9,7 @@
 #include "base/text_run.h"
 #include "bridge/app_commands.h"
 #include "bridge/dispatch.h"
+#include "bridge/intents.h"
 #include "bridge/save_commands.h"
 #include "data/profile_saving.h"
 #include "views/app.h"
@@ -84,11 +85,8 @@ Schema AutoAssignSchema() {
 void AddIntent(CommandTable& table, App& app, std::string name,
                std::vector<ArgSpec> args,
                std::function<Status(CommandMapView&, const Args&)> intent) {
-  table.Add(std::move(name), std::move(args), AppChangesSchema(),
-            [&app, intent](const Args& args) -> Result<Json> {
-              return app.Intent<CommandMapView>(
-                  [&](CommandMapView& view) { return intent(view, args); });
-            });
+  AddViewIntent<CommandMapView>(table, app, std::move(name), std::move(args),
+                                std::move(intent));
 }
 
 Result<size_t> ColumnOf(const Args& args, const char* name = "column") {
