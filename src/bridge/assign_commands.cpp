@@ -8,10 +8,9 @@
 
 #include "base/folder_browser.h"
 #include "base/platform.h"
-#include "bridge/app_commands.h"
-#include "bridge/controller_commands.h"
 #include "bridge/dispatch.h"
 #include "bridge/save_commands.h"
+#include "bridge/shapes.h"
 #include "controllers/input_monitor.h"
 #include "data/settings_records.h"
 #include "views/app.h"
@@ -20,102 +19,6 @@ namespace stickwise {
 namespace {
 
 using S = Schema;
-
-// A run of a sentence, bold or not.
-Schema BoldRunsSchema() {
-  return S::Array(S::Named(
-      "TextRun", S::Object({{"text", S::String()}, {"bold", S::Boolean()}})));
-}
-
-Schema ControlKindSchema() {
-  return S::Named("ControlKind", S::Enum({"button", "hat", "toggle", "axis"}));
-}
-
-Schema DeviceLayoutSchema() {
-  return S::Named(
-      "DeviceLayout",
-      S::Object(
-          {{"id", S::String()},
-           {"name", S::String()},
-           {"guidHint", S::String()},
-           {"controls",
-            S::Array(S::Named("DeviceControl",
-                              S::Object({{"id", S::String()},
-                                         {"label", S::String()},
-                                         {"group", S::String()},
-                                         {"kind", ControlKindSchema()}})))}}));
-}
-
-Schema DeviceDiagramSchema() {
-  Schema spot = S::Object({{"x", S::Number()}, {"y", S::Number()}});
-  return S::Named(
-      "DeviceDiagram",
-      S::Object({{"deviceId", S::String()},
-                 {"views", S::Array(S::Named(
-                               "DiagramView",
-                               S::Object({{"label", S::String()},
-                                          {"imageUrl", S::String()},
-                                          {"hotspots", S::Map(spot)}})))}}));
-}
-
-Schema AlreadyBoundSchema() {
-  return S::Named("AlreadyBound", S::Object({{"commandKey", S::String()},
-                                             {"commandName", S::String()},
-                                             {"target", S::String()},
-                                             {"already", S::Array(S::String())},
-                                             {"title", S::String()},
-                                             {"lead", BoldRunsSchema()},
-                                             {"note", BoldRunsSchema()},
-                                             {"cancelLabel", S::String()},
-                                             {"confirmLabel", S::String()}}));
-}
-
-Schema PickerSchema() {
-  return S::Named(
-      "AssignPicker",
-      S::Object(
-          {{"head", S::Object({{"bold", S::String()}, {"rest", S::String()}})},
-           {"coverage", S::String()},
-           {"coverageTitle", S::String()},
-           {"placeholder", S::String()},
-           {"search", S::String()},
-           {"category", S::String().OrNull()},
-           {"categories", S::Array(S::Object({{"value", S::String().OrNull()},
-                                              {"label", S::String()}}))},
-           {"unassignedOnly", S::Boolean()},
-           {"unassignedLabel", S::String()},
-           {"emptyText", S::String().OrNull()},
-           {"rows", S::Array(S::Integer())},
-           {"rowTitle", S::String()},
-           {"where", S::Map(S::Object({{"labels", S::String()},
-                                       {"title", S::String()}}))}}));
-}
-
-Schema TransferReviewSchema() {
-  return S::Named(
-      "TransferReview",
-      S::Object(
-          {{"title", S::String()},
-           {"becomes", S::String()},
-           {"summary", TextRunsSchema()},
-           {"applyLabel", S::String()},
-           {"canApply", S::Boolean()},
-           {"rows",
-            S::Array(S::Named(
-                "TransferRow", S::Object({{"proposal", S::Integer()},
-                                          {"controls", S::String()},
-                                          {"source", S::String()},
-                                          {"options", S::Array(S::String())},
-                                          {"choice", S::Integer().OrNull()},
-                                          {"skipped", S::Boolean()},
-                                          {"confidence", S::String()},
-                                          {"why", S::String()}})))},
-           {"unmatched", S::Object({{"heading", S::String()},
-                                    {"items", S::Array(S::Object(
-                                                  {{"controls", S::String()},
-                                                   {"source", S::String()}}))}})
-                             .OrNull()}}));
-}
 
 // A file the page read for the user: its name, and its text unless it was
 // too large to send.
@@ -158,110 +61,6 @@ void Simple(CommandTable& table, App& app, const char* name,
 
 }  // namespace
 
-Schema AssignStateSchema() {
-  Schema bound_command =
-      S::Named("BoundCommand", S::Object({{"key", S::String()},
-                                          {"name", S::String()},
-                                          {"isAxis", S::Boolean()},
-                                          {"reformers", S::Array(S::String())},
-                                          {"tuned", S::Boolean()}}));
-  auto later = [](const char* name, Schema schema) {
-    return OptionalField(name, std::move(schema));
-  };
-  // Only {open: false} while no seat is loaded.
-  return S::Named(
-      "AssignState",
-      S::Object(
-          {{"open", S::Boolean()},
-           later("deviceId", S::String()),
-           later("selected", S::String().OrNull()),
-           later("mode", S::Enum({"schematic", "list", "tuning"})),
-           later("dirty", S::Boolean()),
-           later("hasEntries", S::Boolean()),
-           later("loadedFrom", S::String().OrNull()),
-           later("notes", S::Object({{"restored", S::String().OrNull()},
-                                     {"shared", S::String().OrNull()},
-                                     {"status", S::String().OrNull()}})),
-           later("pickerMessage", S::String().OrNull()),
-           later("stock",
-                 S::Named("StockDropDown",
-                          S::Object({{"first", S::String()},
-                                     {"groups",
-                                      S::Array(S::Object(
-                                          {{"label", S::String()},
-                                           {"options",
-                                            S::Array(S::Object(
-                                                {{"index", S::Integer()},
-                                                 {"name", S::String()}}))}}))},
-                                     {"hidden", S::String().OrNull()}}))
-                     .OrNull()),
-           later("unconfirmed", S::Named("UnconfirmedKeys",
-                                         S::Object({{"lead", S::String()},
-                                                    {"body", TextRunsSchema()},
-                                                    {"button", S::String()}}))
-                                    .OrNull()),
-           later("copyHint", TextRunsSchema()),
-           later("transfer", TransferReviewSchema().OrNull()),
-           later("alreadyBound", AlreadyBoundSchema().OrNull()),
-           later("confirmation", ConfirmationSchema().OrNull()),
-           later("unsupported", UnsupportedDeviceSchema().OrNull()),
-           later("pictures", S::Array(S::String()).OrNull()),
-           later("numbers", S::Map(S::Integer())),
-           later("legendHeading", S::String().OrNull()),
-           later("emptyDiagram", BoldRunsSchema()),
-           later("showHint", S::Boolean()),
-           later("bound",
-                 S::Map(S::Object({{"commands", S::Array(bound_command)},
-                                   {"tooltip", S::String()}}))),
-           later("removed", S::Map(S::String())),
-           later("offMap", S::Array(S::String())),
-           later("tuningBadge", S::Integer()),
-           later("boundCount", S::Integer()),
-           later("controlCount", S::Integer()),
-           later("clearArmed", S::Boolean()),
-           later("clearLabel", S::String()),
-           later("folder", S::Object({{"suggested", S::String().OrNull()},
-                                      {"title", S::String()},
-                                      {"hasStored", S::Boolean()}})),
-           later("fileName", S::String()),
-           later("saveDialog", S::Object({{"title", S::String()},
-                                          {"defaultPath", S::String()}})
-                                   .OrNull()),
-           later("drag", S::Object({{"command", S::Integer()},
-                                    {"droppable", S::Array(S::String())}})
-                             .OrNull()),
-           later("picker", PickerSchema()),
-           later("commandsInUse",
-                 S::Object({{"changed", S::Map(ListedCommandSchema())},
-                            {"added", S::Array(ListedCommandSchema())}}))}));
-}
-
-Schema TuningStateSchema() {
-  Schema slider = S::Named("TuningSlider", S::Object({{"field", S::String()},
-                                                      {"label", S::String()},
-                                                      {"min", S::Number()},
-                                                      {"max", S::Number()},
-                                                      {"step", S::Number()},
-                                                      {"value", S::Number()},
-                                                      {"shown", S::String()}}));
-  Schema point =
-      S::Named("TuningPoint",
-               S::Object({{"value", S::Number()}, {"label", S::String()}}));
-  return S::Named(
-      "TuningState",
-      S::Object(
-          {{"rows", S::Array(S::Named("TuningPanel",
-                                      S::Object({{"key", S::String()},
-                                                 {"control", S::String()},
-                                                 {"target", S::String()},
-                                                 {"sliders", S::Array(slider)},
-                                                 {"invert", S::Boolean()},
-                                                 {"slider", S::Boolean()},
-                                                 {"userCurve", S::Boolean()},
-                                                 {"points", S::Array(point)},
-                                                 {"curve", S::String()}})))}}));
-}
-
 void RegisterAxisMarkerCommand(CommandTable& table, App& app,
                                const InputMonitor& monitor) {
   table.Add(
@@ -295,53 +94,6 @@ void RegisterAxisMarkerCommand(CommandTable& table, App& app,
                     {"value", value ? Json(*value) : Json(nullptr)},
                     {"marker", std::move(marker)}};
       });
-}
-
-Schema AssignDeviceSchema() {
-  return S::Named(
-      "AssignDevice",
-      S::Object(
-          {{"options", S::Array(S::Named("DeviceOption",
-                                         S::Object({{"id", S::String()},
-                                                    {"name", S::String()}})))},
-           {"layout", DeviceLayoutSchema()},
-           {"diagram", DeviceDiagramSchema().OrNull()},
-           {"accepts", S::Object({{"axis", S::Array(S::String())},
-                                  {"button", S::Array(S::String())}})}}));
-}
-
-Schema PrintSheetSchema() {
-  Schema row = S::Named(
-      "SheetRow",
-      S::Object({{"number", S::Integer().OrNull()},
-                 {"control", S::String()},
-                 {"label", S::String()},
-                 {"free", S::Boolean()},
-                 {"commands",
-                  S::Array(S::Named("SheetCommand",
-                                    S::Object({{"reformers", S::String()},
-                                               {"name", S::String()},
-                                               {"tuned", S::Boolean()}})))}}));
-  Schema dot = S::Named("SheetDot", S::Object({{"control", S::String()},
-                                               {"number", S::Integer()},
-                                               {"x", S::Number()},
-                                               {"y", S::Number()},
-                                               {"bound", S::Boolean()}}));
-  return S::Named(
-      "PrintSheet",
-      S::Object({{"title", S::String()},
-                 {"subtitle", S::String()},
-                 {"sections",
-                  S::Array(S::Named("SheetSection",
-                                    S::Object({{"label", S::String()},
-                                               {"imageUrl", S::String()},
-                                               {"dots", S::Array(dot)},
-                                               {"key", S::Array(row)}})))},
-                 {"table",
-                  S::Named("SheetTable", S::Object({{"heading", S::String()},
-                                                    {"rows", S::Array(row)}}))
-                      .OrNull()},
-                 {"nothingBound", S::Boolean()}}));
 }
 
 void RegisterAssignCommands(CommandTable& table, App& app,

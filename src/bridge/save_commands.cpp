@@ -8,6 +8,7 @@
 #include "base/install_files.h"
 #include "base/settings_store.h"
 #include "base/shell.h"
+#include "bridge/shapes.h"
 #include "bridge/shell_commands.h"
 #include "data/profile_saving.h"
 #include "data/saved_games.h"
@@ -72,30 +73,6 @@ SaveServices ServicesOf(const CommandTable& table) {
   return SaveServicesOf(table);
 }
 
-}  // namespace
-
-Schema TextRunsSchema() {
-  return S::Array(S::Named(
-      "StyledText",
-      S::Object({{"text", S::String()},
-                 {"style", S::Enum({"", "bold", "italic", "code"})}})));
-}
-
-Schema ConfirmationSchema() {
-  return S::Named(
-      "Confirmation",
-      S::Object({{"kind", S::Enum({"savedIntoDcs", "profileSaved"})},
-                 {"title", S::String()},
-                 {"lede", TextRunsSchema()},
-                 OptionalField("path", S::String()),
-                 OptionalField("backupPath", S::String().OrNull()),
-                 OptionalField("note", TextRunsSchema()),
-                 OptionalField("checkbox", S::String()),
-                 {"button", S::String()}}));
-}
-
-namespace {
-
 std::vector<Field> FolderStateFields() {
   return {{"storedFolder", S::String().OrNull()},
           {"suggestedFolder", S::String().OrNull()}};
@@ -115,16 +92,6 @@ const Schema& NamePartsSchema() {
 }
 
 }  // namespace
-
-Schema ExportOutcomeSchema() {
-  return S::Named(
-      "ExportOutcome",
-      S::Object(
-          {{"outcome", S::Enum({"cancelled", "saved", "downloaded", "failed"})},
-           {"path", S::String().OrNull()},
-           {"status", S::String().OrNull()},
-           {"confirmation", ConfirmationSchema().OrNull()}}));
-}
 
 void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
                           const SavedGamesLocator& saved_games) {
