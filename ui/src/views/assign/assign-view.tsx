@@ -2,7 +2,8 @@
 // Axis tuning), the command picker and the action bar. Everything shown is
 // the program's state; the page keeps only hover and drag-over highlights.
 import { useRef, useState } from 'preact/hooks';
-import { chooseFolder, chooseSavePath, invoke } from '../../bridge';
+import { invoke } from '../../bridge';
+import { chooseFolder, chooseSavePath } from '../../components/choosers';
 import { act, type AppState, type ListedCommand } from '../../state/app-state';
 import { openAssign, type AssignState, type DeviceState } from '../../state/assign-state';
 import { WarningNote } from '../../components/note';
