@@ -274,7 +274,7 @@ def main(argv=None):
     parser.add_argument("src", help="the program's src folder")
     parser.add_argument("stamp", nargs="?", help="touched when all is well")
     parser.add_argument("--ui", help="the page's src folder")
-    args = parser.parse_args(argv)
+    args = parser.parse_intermixed_args(argv)
 
     faults, circles = check_src(args.src)
     report("Includes that run upward through the floors of src/:", faults)

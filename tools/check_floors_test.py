@@ -59,11 +59,13 @@ class CheckFloorsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             src = os.path.join(root, "src")
             write_tree(src, src_files)
-            args = [src, os.path.join(root, "stamp")]
+            # The arguments in the order the build passes them.
+            args = [src]
             if ui_files is not None:
                 ui = os.path.join(root, "ui")
                 write_tree(ui, ui_files)
                 args += ["--ui", ui]
+            args.append(os.path.join(root, "stamp"))
             err = io.StringIO()
             with contextlib.redirect_stderr(err):
                 code = check_floors.main(args)
