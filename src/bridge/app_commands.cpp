@@ -9,127 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/assign_commands.h"
-#include "bridge/controller_commands.h"
 #include "bridge/intents.h"
-#include "bridge/map_commands.h"
-#include "bridge/native_commands.h"
+#include "bridge/shapes.h"
 
 namespace stickwise {
 namespace {
 
 using S = Schema;
-
-Schema PickerStateSchema() {
-  return S::Named("PickerState",
-                  S::Object({{"installs", S::Array(InstallRecordSchema())},
-                             {"picked", S::String().OrNull()},
-                             {"scanning", S::Boolean()},
-                             {"progress", S::Object({{"scanned", S::Integer()},
-                                                     {"kept", S::Integer()},
-                                                     {"where", S::String()},
-                                                     {"text", S::String()}})
-                                              .OrNull()},
-                             {"error", S::String().OrNull()}}));
-}
-
-// The seat slice: WindowModel::SeatJson.
-Schema SeatSchema() {
-  return S::Named("SeatCommands",
-                  S::Object({{"aircraftId", S::String()},
-                             {"seat", S::String()},
-                             {"heading", S::String()},
-                             {"summary", S::String()},
-                             {"commands", S::Array(ListedCommandSchema())},
-                             {"diagnostics", S::Array(S::String())}}));
-}
-
-// The window's view model as WindowModel::ToJson writes it.
-Schema WindowStateSchema() {
-  Schema type =
-      S::Named("TypeFilter", S::Enum({"all", "jet", "prop", "helicopter"}));
-  return S::Named(
-      "WindowState",
-      S::Object(
-          {{"screen", S::Enum({"start", "main"})},
-           {"busy", S::Boolean()},
-           {"authoring", S::Boolean()},
-           {"tab", S::Named("Tab", S::Enum({"assign", "map", "manual"}))},
-           {"startError", S::String().OrNull()},
-           {"pickers", S::Object({{"start", PickerStateSchema()},
-                                  {"mods", PickerStateSchema()}})},
-           {"topBar", S::Object({{"modules", S::Integer()},
-                                 {"matched", S::Integer()},
-                                 {"scanned", S::Integer()},
-                                 {"demo", S::Boolean()},
-                                 {"text", S::String()}})
-                          .OrNull()},
-           {"typeFilter", type},
-           {"typeOptions",
-            S::Array(S::Named("TypeOption",
-                              S::Object({{"value", type},
-                                         {"label", S::String()},
-                                         {"count", S::Integer()},
-                                         {"disabled", S::Boolean()}})))},
-           {"aircraft", S::Array(S::Object({{"id", S::String()},
-                                            {"displayName", S::String()}}))},
-           {"selectedAircraft", S::String().OrNull()},
-           {"showSeat", S::Boolean()},
-           {"seats",
-            S::Array(S::Object({{"id", S::String()}, {"label", S::String()}}))},
-           {"selectedSeat", S::String().OrNull()},
-           {"missingDialogOpen", S::Boolean()},
-           {"moduleShopUrl", S::String()},
-           {"supportAddress", S::String()},
-           {"loading", S::Boolean()},
-           {"loadError", S::String().OrNull()},
-           {"seatLoaded", S::Boolean()},
-           {"release",
-            S::Object({{"version", S::String()}, {"date", S::String()}})}}));
-}
-
-Schema DialogsSchema() {
-  return S::Named("Dialogs",
-                  S::Object({{"detect", DetectStateSchema().OrNull()},
-                             {"identify", IdentifyStateSchema().OrNull()}}));
-}
-
-// The slices in the order App writes them, `optional` for answers that
-// carry only the slices that changed.
-std::vector<Field> SliceFields(bool optional) {
-  return {
-      {"assign", AssignStateSchema(), optional},
-      {"device", AssignDeviceSchema(), optional},
-      {"dialogs", DialogsSchema(), optional},
-      {"map", MapStateSchema(), optional},
-      {"seat", SeatSchema().OrNull(), optional},
-      {"sheet", PrintSheetSchema().OrNull(), optional},
-      {"storage",
-       S::Named("StorageState", S::Object({{"notice", S::String().OrNull()}})),
-       optional},
-      {"tuning", TuningStateSchema(), optional},
-      {"window", WindowStateSchema(), optional}};
-}
-
-Schema SliceVersionsSchema() {
-  return S::Named("SliceVersions", S::Map(S::Integer()));
-}
-
-Schema AppStateSchema() {
-  std::vector<Field> fields = {{"version", S::Integer()}};
-  for (Field& field : SliceFields(false)) fields.push_back(std::move(field));
-  fields.emplace_back("versions", SliceVersionsSchema());
-  return S::Named("AppState", S::Object(std::move(fields)));
-}
-
-// app.wait's answer: with `since`, the slices that passed it and their
-// versions; with `sinceVersion`, only the version.
-Schema AppWaitSchema() {
-  std::vector<Field> fields = {{"version", S::Integer()}};
-  for (Field& field : SliceFields(true)) fields.push_back(std::move(field));
-  fields.push_back(OptionalField("versions", SliceVersionsSchema()));
-  return S::Named("AppWaitAnswer", S::Object(std::move(fields)));
-}
 
 Result<PickerId> PickerOf(const std::string& name) {
   if (name == "start") return PickerId::kStart;
@@ -202,23 +88,6 @@ void RegisterWindowCommands(CommandTable& table, App& app) {
 }
 
 }  // namespace
-
-Schema ListedCommandSchema() { return SchemaOf<Command>(); }
-
-Schema AppChangesSchema(std::vector<Field> more) {
-  std::vector<Field> fields = {{"version", S::Integer()}};
-  for (Field& field : SliceFields(true)) fields.push_back(std::move(field));
-  fields.emplace_back("versions", SliceVersionsSchema());
-  // "AppChangesWithExport" for {export}, "AppChangesWithPath" for {path}.
-  std::string name = "AppChanges";
-  if (!more.empty()) {
-    std::string extra = more.front().name;
-    if (!extra.empty()) extra[0] = static_cast<char>(std::toupper(extra[0]));
-    name += "With" + extra;
-  }
-  for (Field& field : more) fields.push_back(std::move(field));
-  return S::Named(std::move(name), S::Object(std::move(fields)));
-}
 
 void RegisterAppCommands(CommandTable& table, App& app) {
   RegisterWindowCommands(table, app);

@@ -2,8 +2,6 @@
 // the window's intents.
 #pragma once
 
-#include <vector>
-
 #include "bridge/dispatch.h"
 #include "views/app.h"
 
@@ -21,13 +19,5 @@ namespace stickwise {
 //   window.begin_add_folder             window.add_folder {root?: text|null}
 // `app` must outlive the table.
 void RegisterAppCommands(CommandTable& table, App& app);
-
-// One command of a seat's list, as Command::ToJson writes it.
-Schema ListedCommandSchema();
-
-// What an intent answers: {version, <slices that changed>..., versions},
-// then `more`, in the order App writes them. REQUIRES: `more` is empty or
-// the same wherever it is given, since the shape carries one name.
-Schema AppChangesSchema(std::vector<Field> more = {});
 
 }  // namespace stickwise

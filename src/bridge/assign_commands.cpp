@@ -8,11 +8,10 @@
 
 #include "base/folder_browser.h"
 #include "base/platform.h"
-#include "bridge/app_commands.h"
-#include "bridge/controller_commands.h"
 #include "bridge/dispatch.h"
 #include "bridge/intents.h"
 #include "bridge/save_commands.h"
+#include "bridge/shapes.h"
 #include "controllers/input_monitor.h"
 #include "data/settings_records.h"
 #include "views/app.h"
@@ -21,37 +20,6 @@ namespace stickwise {
 namespace {
 
 using S = Schema;
-
-Schema ControlKindSchema() {
-  return S::Named("ControlKind", S::Enum({"button", "hat", "toggle", "axis"}));
-}
-
-Schema DeviceLayoutSchema() {
-  return S::Named(
-      "DeviceLayout",
-      S::Object(
-          {{"id", S::String()},
-           {"name", S::String()},
-           {"guidHint", S::String()},
-           {"controls",
-            S::Array(S::Named("DeviceControl",
-                              S::Object({{"id", S::String()},
-                                         {"label", S::String()},
-                                         {"group", S::String()},
-                                         {"kind", ControlKindSchema()}})))}}));
-}
-
-Schema DeviceDiagramSchema() {
-  Schema spot = S::Object({{"x", S::Number()}, {"y", S::Number()}});
-  return S::Named(
-      "DeviceDiagram",
-      S::Object({{"deviceId", S::String()},
-                 {"views", S::Array(S::Named(
-                               "DiagramView",
-                               S::Object({{"label", S::String()},
-                                          {"imageUrl", S::String()},
-                                          {"hotspots", S::Map(spot)}})))}}));
-}
 
 // A file the page read for the user: its name, and its text unless it was
 // too large to send.
@@ -91,34 +59,6 @@ void Simple(CommandTable& table, App& app, const char* name,
 
 }  // namespace
 
-Schema AssignStateSchema() { return SchemaOf<AssignState>(); }
-
-Schema TuningStateSchema() {
-  Schema slider = S::Named("TuningSlider", S::Object({{"field", S::String()},
-                                                      {"label", S::String()},
-                                                      {"min", S::Number()},
-                                                      {"max", S::Number()},
-                                                      {"step", S::Number()},
-                                                      {"value", S::Number()},
-                                                      {"shown", S::String()}}));
-  Schema point =
-      S::Named("TuningPoint",
-               S::Object({{"value", S::Number()}, {"label", S::String()}}));
-  return S::Named(
-      "TuningState",
-      S::Object(
-          {{"rows", S::Array(S::Named("TuningPanel",
-                                      S::Object({{"key", S::String()},
-                                                 {"control", S::String()},
-                                                 {"target", S::String()},
-                                                 {"sliders", S::Array(slider)},
-                                                 {"invert", S::Boolean()},
-                                                 {"slider", S::Boolean()},
-                                                 {"userCurve", S::Boolean()},
-                                                 {"points", S::Array(point)},
-                                                 {"curve", S::String()}})))}}));
-}
-
 void RegisterAxisMarkerCommand(CommandTable& table, App& app,
                                const InputMonitor& monitor) {
   table.Add(
@@ -152,53 +92,6 @@ void RegisterAxisMarkerCommand(CommandTable& table, App& app,
                     {"value", value ? Json(*value) : Json(nullptr)},
                     {"marker", std::move(marker)}};
       });
-}
-
-Schema AssignDeviceSchema() {
-  return S::Named(
-      "AssignDevice",
-      S::Object(
-          {{"options", S::Array(S::Named("DeviceOption",
-                                         S::Object({{"id", S::String()},
-                                                    {"name", S::String()}})))},
-           {"layout", DeviceLayoutSchema()},
-           {"diagram", DeviceDiagramSchema().OrNull()},
-           {"accepts", S::Object({{"axis", S::Array(S::String())},
-                                  {"button", S::Array(S::String())}})}}));
-}
-
-Schema PrintSheetSchema() {
-  Schema row = S::Named(
-      "SheetRow",
-      S::Object({{"number", S::Integer().OrNull()},
-                 {"control", S::String()},
-                 {"label", S::String()},
-                 {"free", S::Boolean()},
-                 {"commands",
-                  S::Array(S::Named("SheetCommand",
-                                    S::Object({{"reformers", S::String()},
-                                               {"name", S::String()},
-                                               {"tuned", S::Boolean()}})))}}));
-  Schema dot = S::Named("SheetDot", S::Object({{"control", S::String()},
-                                               {"number", S::Integer()},
-                                               {"x", S::Number()},
-                                               {"y", S::Number()},
-                                               {"bound", S::Boolean()}}));
-  return S::Named(
-      "PrintSheet",
-      S::Object({{"title", S::String()},
-                 {"subtitle", S::String()},
-                 {"sections",
-                  S::Array(S::Named("SheetSection",
-                                    S::Object({{"label", S::String()},
-                                               {"imageUrl", S::String()},
-                                               {"dots", S::Array(dot)},
-                                               {"key", S::Array(row)}})))},
-                 {"table",
-                  S::Named("SheetTable", S::Object({{"heading", S::String()},
-                                                    {"rows", S::Array(row)}}))
-                      .OrNull()},
-                 {"nothingBound", S::Boolean()}}));
 }
 
 void RegisterAssignCommands(CommandTable& table, App& app,

@@ -62,13 +62,4 @@ void RegisterAssignCommands(CommandTable& table, App& app,
 void RegisterAxisMarkerCommand(CommandTable& table, App& app,
                                const InputMonitor& monitor);
 
-// The assign slice (AssignView::ToJson), the device slice
-// (AssignView::DeviceJson) and the tuning slice (AssignView::TuningJson) of
-// the App's state.
-Schema AssignStateSchema();
-Schema AssignDeviceSchema();
-Schema TuningStateSchema();
-// The sheet slice: PrintSheet::ToJson.
-Schema PrintSheetSchema();
-
 }  // namespace stickwise

@@ -5,6 +5,7 @@
 
 #include "bridge/assign_commands.h"
 #include "bridge/native_commands.h"
+#include "bridge/shapes.h"
 #include "controllers/simulated_x56.h"
 #include "views/app.h"
 #include "views/live_controllers.h"
@@ -51,60 +52,7 @@ Schema HighlightSchema() {
                                           {"key", S::String()}}));
 }
 
-Schema DetectedDeviceSchema() {
-  return S::Named("DetectedDevice",
-                  S::Object({{"name", S::String()},
-                             {"vendorId", S::String().OrNull()},
-                             {"productId", S::String().OrNull()},
-                             {"source", S::String()},
-                             {"layoutId", S::String().OrNull()},
-                             {"active", S::Boolean()},
-                             {"key", S::String()},
-                             {"detail", S::String()}}));
-}
-
 }  // namespace
-
-Schema DetectStateSchema() {
-  return S::Named("DetectState",
-                  S::Object({{"open", S::Boolean()},
-                             {"rows", S::Array(DetectedDeviceSchema())},
-                             {"pickFromSystemList", S::Boolean()}}));
-}
-
-Schema UnsupportedDeviceSchema() { return SchemaOf<UnsupportedDevice>(); }
-
-// The axis identification dialog: only {open: false} while closed.
-Schema IdentifyStateSchema() {
-  auto later = [](const char* name, Schema schema) {
-    return OptionalField(name, std::move(schema));
-  };
-  return S::Named(
-      "IdentifyState",
-      S::Object(
-          {{"open", S::Boolean()},
-           later("layoutId", S::String()),
-           later("step", S::Integer()),
-           later("total", S::Integer()),
-           later("done", S::Boolean()),
-           later("control",
-                 S::Object({{"id", S::String()}, {"label", S::String()}})
-                     .OrNull()),
-           later("prompt", S::String().OrNull()),
-           later("progress", S::String().OrNull()),
-           later("note", S::String().OrNull()),
-           later("axes", S::Array(S::Object({{"index", S::Integer()},
-                                             {"value", S::Number()},
-                                             {"text", S::String()},
-                                             {"caught", S::Boolean()},
-                                             {"taken", S::Boolean()}}))),
-           later("buttons", S::Array(S::Object({{"number", S::Integer()},
-                                                {"pressed", S::Boolean()}}))),
-           later("visible", S::String().OrNull()),
-           later("canAccept", S::Boolean()),
-           later("canRetry", S::Boolean()),
-           later("summary", S::String().OrNull())}));
-}
 
 void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
   const std::vector<ArgSpec> kLayout = {{"layoutId", S::String()}};

@@ -45,13 +45,6 @@ class App;
 class LiveControllers;
 class SimulatedX56;
 
-// The detect and axis identification dialogs' states, as their dialog
-// intents answer them and app.state shows them under "dialogs".
-Schema DetectStateSchema();
-Schema IdentifyStateSchema();
-// The unsupported-device dialog a detected device without a layout opens.
-Schema UnsupportedDeviceSchema();
-
 // `live` must outlive the table.
 void RegisterMonitorCommands(CommandTable& table, LiveControllers& live);
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/app_commands.h"
 #include "bridge/dispatch.h"
+#include "bridge/shapes.h"
 #include "views/app.h"
 
 namespace stickwise {

@@ -31,7 +31,4 @@ class CommandTable;
 // the shell attached to the table.
 void RegisterMapCommands(CommandTable& table, App& app);
 
-// The map slice.
-Schema MapStateSchema();
-
 }  // namespace stickwise

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/install_files.h"
+#include "bridge/shapes.h"
 #include "controllers/hid.h"
 #include "data/input_folders.h"
 
@@ -25,14 +26,6 @@ Json BytesJson(const std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
-
-Schema InstallRecordSchema() {
-  return Schema::Named(
-      "InstallRecord",
-      Schema::Object({{"path", Schema::String()},
-                      {"saved_games", Schema::String().OrNull()},
-                      {"source", Schema::String()}}));
-}
 
 void RegisterFileCommands(CommandTable& table, const Platform& platform) {
   using S = Schema;

@@ -26,9 +26,6 @@ void RegisterFileCommands(CommandTable& table, const Platform& platform);
 // (nullptr: none) must outlive the table. RegisterFileCommands calls this.
 void RegisterInputFolderCommands(CommandTable& table, const Registry* registry);
 
-// {path, saved_games, source}: an installation found on this machine.
-Schema InstallRecordSchema();
-
 // hid_list, hid_open, hid_descriptor, hid_read and hid_close over `hid`,
 // which must outlive the table.
 void RegisterHidCommands(CommandTable& table, Hid& hid);

@@ -8,6 +8,7 @@
 #include "base/install_files.h"
 #include "base/settings_store.h"
 #include "base/shell.h"
+#include "bridge/shapes.h"
 #include "bridge/shell_commands.h"
 #include "data/profile_saving.h"
 #include "data/saved_games.h"
@@ -72,14 +73,6 @@ SaveServices ServicesOf(const CommandTable& table) {
   return SaveServicesOf(table);
 }
 
-}  // namespace
-
-Schema TextRunsSchema() { return SchemaOf<TextRuns>(); }
-
-Schema ConfirmationSchema() { return SchemaOf<Confirmation>(); }
-
-namespace {
-
 std::vector<Field> FolderStateFields() {
   return {{"storedFolder", S::String().OrNull()},
           {"suggestedFolder", S::String().OrNull()}};
@@ -99,8 +92,6 @@ const Schema& NamePartsSchema() {
 }
 
 }  // namespace
-
-Schema ExportOutcomeSchema() { return SchemaOf<ExportOutcome>(); }
 
 void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
                           const SavedGamesLocator& saved_games) {

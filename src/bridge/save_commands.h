@@ -37,15 +37,6 @@ class SavedGamesLocator;
 // function.
 SaveServices SaveServicesOf(const CommandTable& table);
 
-// What an export asks the page to show: "savedIntoDcs" has a path and a
-// backup path, "profileSaved" a note and a checkbox.
-Schema ConfirmationSchema();
-// Runs of a sentence, each with its style ("", "bold", "italic", "code").
-Schema TextRunsSchema();
-
-// What an export answers: ExportOutcome::ToJson.
-Schema ExportOutcomeSchema();
-
 // `settings`, `saved_games` and `table` must outlive the table's use.
 void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
                           const SavedGamesLocator& saved_games);

@@ -1,7 +1,7 @@
 import { render } from 'preact';
 import { App } from './app';
 import { invoke } from './bridge';
-import { routeExternalLinks } from './bridge/links';
+import { routeExternalLinks } from './components/links';
 import './styles.css';
 
 declare global {

@@ -1,5 +1,5 @@
 // Shapes the page uses beside the generated command types
-// (commands.gen.ts): options of the page's own dialogs and the desktop
+// (commands.gen.ts): a command's arguments and answer, and the desktop
 // window's script message handler.
 import type { CommandName, Commands } from './commands.gen';
 
@@ -9,12 +9,6 @@ export type {
   SaveDialogOptions,
   ShellInfo,
 } from './commands.gen';
-
-export interface FolderDialogOptions {
-  title: string;
-  // Only pre-fills the page's own path dialog; native choosers ignore it.
-  defaultPath?: string;
-}
 
 // The arguments of a command, as `invoke` takes them after its name: none
 // for a command whose arguments may all be left out.

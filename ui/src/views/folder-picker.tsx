@@ -1,6 +1,6 @@
 // Offers the installations the program found and a way to choose a folder by
 // hand; the program walks the folder and reports its progress.
-import { chooseFolder } from '../bridge';
+import { chooseFolder } from '../components/choosers';
 import { WarningNote } from '../components/note';
 import { Spinner } from '../components/spinner';
 import { act, type PickerId, type PickerState } from '../state/app-state';

@@ -102,7 +102,11 @@ export function MainWindow({ state, window, notices }: MainWindowProps) {
           )}
           <div id="sidebar-device-slot" hidden={window.tab !== 'assign'}>
             {openAssign(state.assign) && state.device && (
-              <DevicePanel assign={openAssign(state.assign)!} device={state.device} />
+              <DevicePanel
+                assign={openAssign(state.assign)!}
+                device={state.device}
+                detect={state.dialogs?.detect ?? null}
+              />
             )}
           </div>
           <FolderPicker

@@ -1,7 +1,8 @@
 // "Aircraft not in the list?": where missing aircraft usually are, and a way
 // to add that folder.
 import { DialogFrame } from '../components/dialog-frame';
-import { chooseFolder, openUrl } from '../bridge';
+import { openUrl } from '../bridge';
+import { chooseFolder } from '../components/choosers';
 import { act } from '../state/app-state';
 import { reportFailure } from '../state/failures';
 

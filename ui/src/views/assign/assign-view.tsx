@@ -1,8 +1,10 @@
 // The assign & export view: notes, the controls column (Schematic, List or
 // Axis tuning), the command picker and the action bar. Everything shown is
 // the program's state; the page keeps only hover and drag-over highlights.
-import { useRef, useState } from 'preact/hooks';
-import { chooseFolder, chooseSavePath, invoke } from '../../bridge';
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { invoke } from '../../bridge';
+import type { DetectState } from '../../bridge/commands.gen';
+import { chooseFolder, chooseSavePath } from '../../components/choosers';
 import { act, type AppState, type ListedCommand } from '../../state/app-state';
 import { openAssign, type AssignState, type DeviceState } from '../../state/assign-state';
 import { WarningNote } from '../../components/note';
@@ -230,9 +232,26 @@ function hasNativeDialogs(): Promise<boolean> {
 }
 
 // The device panel in the sidebar: the layout drop-down and the detect
-// dialog.
-export function DevicePanel({ assign, device }: { assign: AssignState; device: DeviceState }) {
-  const [detecting, setDetecting] = useState(false);
+// dialog, shown while the program's dialogs slice has it open.
+export function DevicePanel({
+  assign,
+  device,
+  detect,
+}: {
+  assign: AssignState;
+  device: DeviceState;
+  detect: DetectState | null;
+}) {
+  // The panel goes when the assign view closes: an open detect dialog goes
+  // with it, and stops watching the devices.
+  const detectOpen = useRef(false);
+  detectOpen.current = detect?.open === true;
+  useEffect(
+    () => () => {
+      if (detectOpen.current) void invoke('detect.close').catch(() => {});
+    },
+    [],
+  );
   return (
     <div class="device-panel">
       <label class="field">
@@ -248,10 +267,14 @@ export function DevicePanel({ assign, device }: { assign: AssignState; device: D
           ))}
         </select>
       </label>
-      <button type="button" class="button full" onClick={() => setDetecting(true)}>
+      <button
+        type="button"
+        class="button full"
+        onClick={() => void invoke('detect.open').catch(() => {})}
+      >
         Detect controllers…
       </button>
-      {detecting && <DetectDialog onClose={() => setDetecting(false)} />}
+      {detect?.open && <DetectDialog dialog={detect} />}
     </div>
   );
 }

@@ -1,9 +1,9 @@
 // The dialogs of the assign view: "Already bound", the two export
 // confirmations, the detect dialog and the unsupported-device dialog.
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { invoke } from '../../bridge';
 import { act } from '../../state/app-state';
-import type { IdentifyState } from '../../bridge/commands.gen';
+import type { DetectState, IdentifyState } from '../../bridge/commands.gen';
 import type { AlreadyBound, Confirmation, Unsupported } from '../../state/assign-state';
 import { DialogFrame } from '../../components/dialog-frame';
 import { Runs } from './runs';
@@ -108,41 +108,22 @@ export function UnsupportedDialog({ dialog }: { dialog: Unsupported }) {
   );
 }
 
-interface DetectRow {
-  name: string;
-  active: boolean;
-  detail: string;
-  layoutId: string | null;
-}
-
-// Lists the controllers the program sees, refreshed every 120 ms; the one
-// picked selects its layout or opens the unsupported-device dialog.
-export function DetectDialog({ onClose }: { onClose: () => void }) {
-  const [rows, setRows] = useState<DetectRow[]>([]);
-  useEffect(() => {
-    let open = true;
-    const take = (state: unknown) => {
-      if (open) setRows((state as { rows: DetectRow[] }).rows);
-    };
-    void invoke('detect.open').then(take, () => {});
-    const timer = setInterval(() => void invoke('detect.refresh').then(take, () => {}), 120);
-    return () => {
-      open = false;
-      clearInterval(timer);
-      void invoke('detect.close').catch(() => {});
-    };
-  }, []);
+// Lists the controllers the program sees; the program refreshes the dialog
+// on its own while it is open (the dialogs slice). The one picked selects
+// its layout or opens the unsupported-device dialog.
+export function DetectDialog({ dialog }: { dialog: DetectState }) {
+  const close = () => void invoke('detect.close').catch(() => {});
   const choose = async (index: number) => {
     try {
       const answer = await invoke('detect.choose', { index });
-      onClose();
       await act('assign.pick_detected', { device: answer.device });
     } catch {
-      onClose();
+      close();
     }
   };
+  const rows = dialog.rows;
   return (
-    <DialogFrame title="Detect your controllers" onDismiss={onClose}>
+    <DialogFrame title="Detect your controllers" onDismiss={close}>
       {rows.length > 0 ? (
         <p>
           <strong>Click the one you want to bind.</strong> Not sure which is which? Press a button
@@ -159,7 +140,7 @@ export function DetectDialog({ onClose }: { onClose: () => void }) {
       )}
       <ul class="detect-rows">
         {rows.map((row, index) => (
-          <li key={`${row.name}-${index}`}>
+          <li key={row.key}>
             <button
               type="button"
               class={row.active ? 'detect-row active' : 'detect-row'}
@@ -179,7 +160,7 @@ export function DetectDialog({ onClose }: { onClose: () => void }) {
         DCS knows the device by, which is what DCS matches on.
       </p>
       <div class="dialog-buttons">
-        <button type="button" class="button" onClick={onClose}>
+        <button type="button" class="button" onClick={close}>
           Close
         </button>
       </div>

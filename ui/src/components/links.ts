@@ -2,7 +2,7 @@
 // or a plain click with Ctrl or Shift held) goes to the desktop's browser
 // instead; the web view itself must never leave the page. A plain browser
 // handles such links well on its own.
-import { inDesktopWindow, openUrl } from './index';
+import { inDesktopWindow, openUrl } from '../bridge';
 import { reportFailure } from '../state/failures';
 
 const OPENABLE = /^(?:https?|mailto|tel):/i;

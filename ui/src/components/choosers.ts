@@ -1,11 +1,16 @@
-// The dialog bridge: folder and save dialogs. The desktop window (and a run
-// with scripted answers) answers them natively; in a plain browser the
-// program cannot show a dialog on the user's screen, so the page shows its
-// own: a folder browser for folders, a path field for a file to save.
-import { invoke } from './index';
-import type { FolderDialogOptions, SaveDialogOptions, ShellInfo } from './types';
-import { askForFolder } from '../components/folder-browser';
-import { askForPath } from '../components/path-dialog';
+// Asking the user for a folder, or for where to save. The desktop window
+// (and a run with scripted answers) answers through the program's native
+// dialogs; in a plain browser the program cannot show a dialog on the user's
+// screen, so the page shows its own: a folder browser for folders, a path
+// field for a file to save, each fetched the first time it is needed.
+import { invoke } from '../bridge';
+import type { SaveDialogOptions, ShellInfo } from '../bridge/types';
+
+export interface FolderDialogOptions {
+  title: string;
+  // Only pre-fills the page's own path dialog; native choosers ignore it.
+  defaultPath?: string;
+}
 
 let shellInfo: Promise<ShellInfo> | null = null;
 
@@ -20,6 +25,7 @@ function nativeDialogs(): Promise<boolean> {
   );
 }
 
+// Asks for a folder; resolves to its path, or null when the user cancelled.
 export async function chooseFolder(options: FolderDialogOptions): Promise<string | null> {
   if (await nativeDialogs()) {
     const path = await invoke('shell.open_dialog', {
@@ -29,9 +35,11 @@ export async function chooseFolder(options: FolderDialogOptions): Promise<string
     });
     return pathOrNull(path);
   }
-  return askForFolder(options.title, options.defaultPath ?? '');
+  const browser = await import('./folder-browser');
+  return browser.askForFolder(options.title, options.defaultPath ?? '');
 }
 
+// Asks where to save; resolves to the path, or null when the user cancelled.
 export async function chooseSavePath(options: SaveDialogOptions): Promise<string | null> {
   if (await nativeDialogs()) {
     const path = await invoke('shell.save_dialog', {
@@ -41,7 +49,8 @@ export async function chooseSavePath(options: SaveDialogOptions): Promise<string
     });
     return pathOrNull(path);
   }
-  return askForPath(options.title, options.defaultPath);
+  const dialog = await import('./path-dialog');
+  return dialog.askForPath(options.title, options.defaultPath);
 }
 
 function pathOrNull(answer: string | null): string | null {
