@@ -7,12 +7,12 @@
 
 namespace stickwise {
 
-void AddPlatformDiscovery(Platform& platform) {
-  Getenv getenv = platform.getenv;
-  platform.more_installs = [getenv] { return LinuxInstallCandidates(getenv); };
+void AddSystemDiscovery(DiscoverySources& sources) {
+  Getenv getenv = sources.getenv;
+  sources.more_installs = [getenv] { return LinuxInstallCandidates(getenv); };
   static const std::unique_ptr<Registry> devices =
       MakePrefixDeviceRegistry(getenv);
-  platform.device_registry = devices.get();
+  sources.device_registry = devices.get();
 }
 
 }  // namespace stickwise

@@ -5,8 +5,8 @@
 
 namespace stickwise {
 
-void AddPlatformDiscovery(Platform& platform) {
-  platform.device_registry = platform.registry;
+void AddSystemDiscovery(DiscoverySources& sources) {
+  sources.device_registry = sources.registry;
 }
 
 }  // namespace stickwise

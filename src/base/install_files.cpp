@@ -150,36 +150,16 @@ class UpperUnits {
   uint32_t pending_low_ = 0;
 };
 
-// ---- Registry entries of the simulator's installer
-// ---------------------------
-
-struct InstallKey {
-  RegistryHive hive;
-  const char* key;
-  const char* label;
-};
-
-constexpr std::array<InstallKey, 4> kInstallKeys = {{
-    {RegistryHive::kCurrentUser, "SOFTWARE\\Eagle Dynamics\\DCS World",
-     "DCS World"},
-    {RegistryHive::kCurrentUser, "SOFTWARE\\Eagle Dynamics\\DCS World OpenBeta",
-     "DCS World OpenBeta"},
-    {RegistryHive::kLocalMachine, "SOFTWARE\\Eagle Dynamics\\DCS World",
-     "DCS World"},
-    {RegistryHive::kLocalMachine,
-     "SOFTWARE\\Eagle Dynamics\\DCS World OpenBeta", "DCS World OpenBeta"},
-}};
-
-std::optional<std::string> SavedGamesFolder(const Platform& platform,
-                                            std::string_view label) {
-  if (!platform.getenv) return std::nullopt;
-  std::optional<std::string> profile = platform.getenv("USERPROFILE");
+// The Saved Games folder of a registry entry's installation.
+std::optional<std::string> SavedGamesFolder(const DiscoverySources& sources,
+                                            bool open_beta) {
+  if (!sources.getenv) return std::nullopt;
+  std::optional<std::string> profile = sources.getenv("USERPROFILE");
   // An empty value would give a path relative to the working folder.
   if (!profile || profile->empty() ||
       FirstInvalid(*profile) != std::string_view::npos) {
     return std::nullopt;
   }
-  bool open_beta = label.find("OpenBeta") != std::string_view::npos;
   std::string folder = JoinPath(JoinPath(*profile, "Saved Games"),
                                 open_beta ? "DCS.openbeta" : "DCS");
   if (KindOf(folder) == FileKind::kMissing) return std::nullopt;
@@ -441,32 +421,32 @@ Json ScanEntry::ToJson() const {
   return out;
 }
 
-Platform SystemPlatform() {
+DiscoverySources SystemDiscoverySources() {
   static const std::unique_ptr<Registry> registry = MakePlatformRegistry();
-  Platform platform;
-  platform.registry = registry.get();
-  platform.getenv = [](const char* name) { return SystemGetenv(name); };
-  AddPlatformDiscovery(platform);
-  return platform;
+  DiscoverySources sources;
+  sources.registry = registry.get();
+  sources.getenv = [](const char* name) { return SystemGetenv(name); };
+  AddSystemDiscovery(sources);
+  return sources;
 }
 
 // ---- Commands ---------------------------------------------------------------
 
-std::vector<InstallRecord> DcsInstalls(const Platform& platform) {
+std::vector<InstallRecord> DcsInstalls(const DiscoverySources& sources) {
   std::vector<InstallRecord> found;
   for (const InstallKey& entry : kInstallKeys) {
-    if (platform.registry == nullptr) break;
+    if (sources.registry == nullptr) break;
     Result<std::unique_ptr<RegistryKey>> key =
-        platform.registry->Open(entry.hive, entry.key);
+        sources.registry->Open(entry.hive, entry.key);
     if (!key.ok() || *key == nullptr) continue;
     std::optional<std::string> path = (*key)->StringValue("Path");
     if (!path || path->empty()) continue;
     found.push_back(InstallRecord{*path,
-                                  SavedGamesFolder(platform, entry.label),
+                                  SavedGamesFolder(sources, entry.open_beta),
                                   std::string("registry ") + entry.label});
   }
-  if (platform.more_installs) {
-    for (InstallRecord& record : platform.more_installs()) {
+  if (sources.more_installs) {
+    for (InstallRecord& record : sources.more_installs()) {
       found.push_back(std::move(record));
     }
   }

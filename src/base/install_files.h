@@ -12,6 +12,7 @@
 // at once; two writes to the same path at once are not guarded against.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,9 +37,10 @@ struct InstallRecord {
   bool operator==(const InstallRecord&) const = default;
 };
 
-// The operating system behind the commands that read the registry and the
-// environment. Tests hand in a fake registry and a fake environment.
-struct Platform {
+// What installation discovery reads: the registry, the environment, the
+// installations found elsewhere and the registry of device names. Tests
+// hand in a fake registry and a fake environment.
+struct DiscoverySources {
   const Registry* registry = nullptr;  // nullptr: no registry (not owned)
   std::function<std::optional<std::string>(const char*)> getenv;
   // Installations found beside the registry's (Steam libraries and Wine
@@ -49,14 +51,39 @@ struct Platform {
   const Registry* device_registry = nullptr;
 };
 
-// The real platform: the system registry (none on Linux) and the process
-// environment, with what AddPlatformDiscovery adds.
-Platform SystemPlatform();
+// One registry entry under which the simulator's installer records an
+// installation, in the entry's "Path" value.
+struct InstallKey {
+  RegistryHive hive;
+  const char* key;
+  const char* label;  // names the entry in InstallRecord::source
+  bool open_beta;     // the open beta, whose Saved Games folder is DCS.openbeta
+};
 
-// Fills in the per-platform discovery of `platform` (one implementation
+// The simulator's four entries, in the order they are read: current user
+// before local machine, release before open beta. DcsInstalls reads them
+// from the system's registry, LinuxInstallCandidates (linux_installs.h)
+// from each Wine prefix's.
+inline constexpr std::array<InstallKey, 4> kInstallKeys = {{
+    {RegistryHive::kCurrentUser, "SOFTWARE\\Eagle Dynamics\\DCS World",
+     "DCS World", false},
+    {RegistryHive::kCurrentUser, "SOFTWARE\\Eagle Dynamics\\DCS World OpenBeta",
+     "DCS World OpenBeta", true},
+    {RegistryHive::kLocalMachine, "SOFTWARE\\Eagle Dynamics\\DCS World",
+     "DCS World", false},
+    {RegistryHive::kLocalMachine,
+     "SOFTWARE\\Eagle Dynamics\\DCS World OpenBeta", "DCS World OpenBeta",
+     true},
+}};
+
+// This system's sources: its registry (none on Linux) and the process
+// environment, with what AddSystemDiscovery adds.
+DiscoverySources SystemDiscoverySources();
+
+// Fills in this system's own sources of `sources` (one implementation
 // file per operating system: discovery_linux.cpp looks in Steam libraries
 // and Wine prefixes).
-void AddPlatformDiscovery(Platform& platform);
+void AddSystemDiscovery(DiscoverySources& sources);
 
 // One file listed by a folder walk.
 struct ScanEntry {
@@ -71,13 +98,13 @@ struct ScanEntry {
 };
 
 // The installations registered under the simulator's four registry entries
-// (current user before local machine, release before open beta), then those
-// of `platform.more_installs`, keeping only folders that hold "Mods", with
-// neighbouring duplicates (ignoring ASCII case) merged. Saved Games of a
+// (kInstallKeys: current user before local machine, release before open beta),
+// then those of `sources.more_installs`, keeping only folders that hold "Mods",
+// with neighbouring duplicates (ignoring ASCII case) merged. Saved Games of a
 // registry entry is USERPROFILE\Saved Games\DCS (or DCS.openbeta for the
 // open beta), when that folder exists. Never fails: without a registry or
 // more installations the list is empty.
-std::vector<InstallRecord> DcsInstalls(const Platform& platform);
+std::vector<InstallRecord> DcsInstalls(const DiscoverySources& sources);
 
 struct WalkProgress {
   int64_t scanned;    // regular files seen so far

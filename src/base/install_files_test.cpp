@@ -518,13 +518,13 @@ class DcsInstallsTest : public ::testing::Test {
   void Register(RegistryHive hive, const char* key, const std::string& path) {
     registry_.At(hive, key).Set("Path", path);
   }
-  Platform MakePlatform(std::optional<std::string> profile) {
-    Platform platform;
-    platform.registry = &registry_;
-    platform.getenv = [profile](const char* name) {
+  DiscoverySources MakeSources(std::optional<std::string> profile) {
+    DiscoverySources sources;
+    sources.registry = &registry_;
+    sources.getenv = [profile](const char* name) {
       return std::string_view(name) == "USERPROFILE" ? profile : std::nullopt;
     };
-    return platform;
+    return sources;
   }
   std::string Profile() { return tmp_.Folder("Users/pilot"); }
 
@@ -538,7 +538,7 @@ TEST_F(DcsInstallsTest, SameFolderUnderBothHivesGivesOneCurrentUserRecord) {
   std::string saved = tmp_.Folder("Users/pilot/Saved Games/DCS");
   Register(RegistryHive::kCurrentUser, kRelease, dcs);
   Register(RegistryHive::kLocalMachine, kRelease, dcs);
-  EXPECT_THAT(DcsInstalls(MakePlatform(profile)),
+  EXPECT_THAT(DcsInstalls(MakeSources(profile)),
               ElementsAre(InstallRecord{dcs, saved, "registry DCS World"}));
 }
 
@@ -550,13 +550,13 @@ TEST_F(DcsInstallsTest, OpenBetaUsesItsOwnSavedGamesFolderAndNullWhenMissing) {
   Register(RegistryHive::kLocalMachine, kRelease, release);
   Register(RegistryHive::kLocalMachine, kOpenBeta, beta);
   EXPECT_THAT(
-      DcsInstalls(MakePlatform(profile)),
+      DcsInstalls(MakeSources(profile)),
       ElementsAre(
           InstallRecord{release, std::nullopt, "registry DCS World"},
           InstallRecord{beta, saved_beta, "registry DCS World OpenBeta"}));
   // Without USERPROFILE nothing is known about Saved Games.
   EXPECT_THAT(
-      DcsInstalls(MakePlatform(std::nullopt)),
+      DcsInstalls(MakeSources(std::nullopt)),
       ElementsAre(
           InstallRecord{release, std::nullopt, "registry DCS World"},
           InstallRecord{beta, std::nullopt, "registry DCS World OpenBeta"}));
@@ -569,7 +569,7 @@ TEST_F(DcsInstallsTest, DropsFoldersWithoutModsAndEntriesWithoutPath) {
   registry_.At(RegistryHive::kCurrentUser, kOpenBeta).Set("Path", "");
   registry_.At(RegistryHive::kLocalMachine, kRelease).Set("Version", "2.9");
   Register(RegistryHive::kLocalMachine, kOpenBeta, dcs);
-  EXPECT_THAT(DcsInstalls(MakePlatform(std::nullopt)),
+  EXPECT_THAT(DcsInstalls(MakeSources(std::nullopt)),
               ElementsAre(InstallRecord{dcs, std::nullopt,
                                         "registry DCS World OpenBeta"}));
 }
@@ -583,7 +583,7 @@ TEST_F(DcsInstallsTest, MergesOnlyNeighboursIgnoringAsciiCase) {
   Register(RegistryHive::kLocalMachine, kRelease, other);
   Register(RegistryHive::kLocalMachine, kOpenBeta, upper);  // not a neighbour
   EXPECT_THAT(
-      DcsInstalls(MakePlatform(std::nullopt)),
+      DcsInstalls(MakeSources(std::nullopt)),
       ElementsAre(
           InstallRecord{upper, std::nullopt, "registry DCS World"},
           InstallRecord{other, std::nullopt, "registry DCS World"},
@@ -596,9 +596,9 @@ TEST_F(DcsInstallsTest, UnopenableKeysAreSkippedAndNoRegistryGivesNothing) {
   registry_.At(RegistryHive::kCurrentUser, kRelease).refuse_open = true;
   Register(RegistryHive::kLocalMachine, kRelease, dcs);
   EXPECT_THAT(
-      DcsInstalls(MakePlatform(std::nullopt)),
+      DcsInstalls(MakeSources(std::nullopt)),
       ElementsAre(InstallRecord{dcs, std::nullopt, "registry DCS World"}));
-  EXPECT_THAT(DcsInstalls(Platform{}), IsEmpty());
+  EXPECT_THAT(DcsInstalls(DiscoverySources{}), IsEmpty());
 }
 
 }  // namespace

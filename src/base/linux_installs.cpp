@@ -16,23 +16,6 @@ constexpr const char* kDirectInputKey =
     "System\\CurrentControlSet\\Control\\MediaProperties\\PrivateProperties\\"
     "DirectInput";
 
-struct InstallKey {
-  RegistryHive hive;
-  const char* key;
-  const char* label;
-};
-
-constexpr InstallKey kInstallKeys[] = {
-    {RegistryHive::kCurrentUser, "SOFTWARE\\Eagle Dynamics\\DCS World",
-     "DCS World"},
-    {RegistryHive::kCurrentUser, "SOFTWARE\\Eagle Dynamics\\DCS World OpenBeta",
-     "DCS World OpenBeta"},
-    {RegistryHive::kLocalMachine, "SOFTWARE\\Eagle Dynamics\\DCS World",
-     "DCS World"},
-    {RegistryHive::kLocalMachine,
-     "SOFTWARE\\Eagle Dynamics\\DCS World OpenBeta", "DCS World OpenBeta"},
-};
-
 // Where a folder really is, so that two spellings of one folder (a link to
 // it, a trailing separator) count once.
 std::string Identity(const std::string& path) {
@@ -249,10 +232,9 @@ std::vector<InstallRecord> LinuxInstallCandidates(const Getenv& getenv) {
       if (!path || path->empty()) continue;
       std::optional<std::string> folder = PrefixPath(prefix, *path);
       if (!folder) continue;
-      bool open_beta = std::string_view(entry.label).find("OpenBeta") !=
-                       std::string_view::npos;
-      records.push_back(InstallRecord{
-          *folder, PrefixSavedGames(prefix, open_beta), "registry " + prefix});
+      records.push_back(InstallRecord{*folder,
+                                      PrefixSavedGames(prefix, entry.open_beta),
+                                      "registry " + prefix});
     }
   }
   return records;

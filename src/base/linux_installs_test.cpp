@@ -151,11 +151,11 @@ TEST(LinuxInstallsTest, WinePrefixesBottlesAndAPrefixWithoutSavedGames) {
               ElementsAre(home / "custom", home / ".wine",
                           home / ".local/share/bottles/bottles/Flight"));
 
-  Platform platform;
+  DiscoverySources sources;
   Getenv getenv = home.getenv();
-  platform.getenv = getenv;
-  platform.more_installs = [getenv] { return LinuxInstallCandidates(getenv); };
-  std::vector<InstallRecord> records = DcsInstalls(platform);
+  sources.getenv = getenv;
+  sources.more_installs = [getenv] { return LinuxInstallCandidates(getenv); };
+  std::vector<InstallRecord> records = DcsInstalls(sources);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].path, home / ".wine/dosdevices/c:/DCS World");
   EXPECT_EQ(records[0].saved_games, std::nullopt);

@@ -33,6 +33,42 @@ std::string ParentToMake(std::string_view path) {
   return parent;
 }
 
+namespace {
+
+// Six letters and digits that make a temporary name unlikely to be taken.
+std::string UniquePart() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6];
+  FillRandom(random);
+  std::string part;
+  for (unsigned char byte : random)
+    part += kLetters[byte % (sizeof kLetters - 1)];
+  return part;
+}
+
+}  // namespace
+
+Result<std::string> WriteTempFile(const std::string& folder,
+                                  std::string_view name,
+                                  std::string_view bytes) {
+  // Room for the dot, the unique part and ".tmp" within a file name's 255
+  // bytes (255 UTF-16 units on Windows); a cut inside a UTF-8 character is
+  // harmless in a name that only this program reads.
+  const std::string stem(name.substr(0, 200));
+  // Only another program making such names at the same moment takes one,
+  // so a few tries are plenty; a hundred taken in a row means something
+  // else is wrong.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path =
+        JoinPath(folder, "." + stem + "." + UniquePart() + ".tmp");
+    Result<bool> written = WriteNewFile(path, bytes);
+    if (!written.ok()) return Error(written.error());
+    if (*written) return path;
+  }
+  return Error(DescribeSystemError(kNameTakenCode));
+}
+
 Result<std::string> ReadWholeFile(const std::string& path) {
   Result<ReadableFile> file = ReadableFile::Open(path);
   if (!file.ok()) return Error(file.error());

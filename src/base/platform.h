@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,6 +193,21 @@ Status WriteWholeFile(const std::string& path, std::string_view bytes);
 Result<std::string> WriteTempFile(const std::string& folder,
                                   std::string_view name,
                                   std::string_view bytes);
+
+// Creates the file `path` only when nothing stands there, writes `bytes`
+// and flushes them to the disk before closing it. Answers false, having
+// changed nothing, when something already stands at `path`. On failure
+// nothing is left behind. Failure: the system's description.
+Result<bool> WriteNewFile(const std::string& path, std::string_view bytes);
+
+// The system's error code for a name that is already taken (EEXIST;
+// ERROR_FILE_EXISTS on Windows), for DescribeSystemError.
+extern const int kNameTakenCode;
+
+// Fills `bytes` from the system's random source or, when that gives none,
+// from the clock, the process and a counter, which still differ from call
+// to call. For names that should not repeat, not for secrets.
+void FillRandom(std::span<unsigned char> bytes);
 
 // Swaps what stands at `a` with what stands at `b` in one step; both must
 // exist. Answers false, having changed nothing, when the file system cannot

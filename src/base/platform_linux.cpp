@@ -272,29 +272,6 @@ Status WriteWholeFile(const std::string& path, std::string_view bytes) {
 namespace stickwise {
 namespace {
 
-// Six letters and digits that make a temporary name unlikely to be taken.
-std::string UniquePart() {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[6];
-  if (getrandom(random, sizeof random, 0) !=
-      static_cast<ssize_t>(sizeof random)) {
-    // Without the kernel's randomness, the clock and a counter still make
-    // names that differ; O_EXCL below catches the rest.
-    static std::atomic<uint64_t> counter{0};
-    uint64_t seed = static_cast<uint64_t>(::getpid()) * 1000003u +
-                    static_cast<uint64_t>(time(nullptr)) + counter++;
-    for (unsigned char& byte : random) {
-      byte = static_cast<unsigned char>(seed);
-      seed = seed * 6364136223846793005u + 1442695040888963407u;
-    }
-  }
-  std::string part;
-  for (unsigned char byte : random)
-    part += kLetters[byte % (sizeof kLetters - 1)];
-  return part;
-}
-
 Status WriteAllAndSync(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -315,32 +292,37 @@ bool FlagUnsupported(int error) {
 
 }  // namespace
 
-Result<std::string> WriteTempFile(const std::string& folder,
-                                  std::string_view name,
-                                  std::string_view bytes) {
-  // Room for the dot, the unique part and ".tmp" within a file name's
-  // 255 bytes; a cut inside a UTF-8 character is harmless in a name that
-  // only this program reads.
-  std::string stem(name.substr(0, 200));
-  for (int attempt = 0;; ++attempt) {
-    std::string path =
-        JoinPath(folder, "." + stem + "." + UniquePart() + ".tmp");
-    if (HasNul(path)) return NulError();
-    int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST && attempt < 100) continue;
-      return LastError();
-    }
-    FileDescriptor owner(fd);
-    Status written = WriteAllAndSync(owner.get(), bytes);
-    if (written.ok() && owner.Close() != 0) written = LastError();
-    if (!written.ok()) {
-      ::unlink(path.c_str());
-      return Error(written.error());
-    }
-    return path;
+const int kNameTakenCode = EEXIST;
+
+void FillRandom(std::span<unsigned char> bytes) {
+  if (getrandom(bytes.data(), bytes.size(), 0) ==
+      static_cast<ssize_t>(bytes.size())) {
+    return;
   }
+  static std::atomic<uint64_t> counter{0};
+  uint64_t seed = static_cast<uint64_t>(::getpid()) * 1000003u +
+                  static_cast<uint64_t>(time(nullptr)) + counter++;
+  for (unsigned char& byte : bytes) {
+    byte = static_cast<unsigned char>(seed);
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+  }
+}
+
+Result<bool> WriteNewFile(const std::string& path, std::string_view bytes) {
+  if (HasNul(path)) return NulError();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    return LastError();
+  }
+  FileDescriptor owner(fd);
+  Status written = WriteAllAndSync(owner.get(), bytes);
+  if (written.ok() && owner.Close() != 0) written = LastError();
+  if (!written.ok()) {
+    ::unlink(path.c_str());
+    return Error(written.error());
+  }
+  return true;
 }
 
 Result<bool> ExchangePaths(const std::string& a, const std::string& b) {

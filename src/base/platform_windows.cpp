@@ -416,25 +416,6 @@ HANDLE CreateForWriting(const std::string& path, DWORD disposition) {
                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Six letters and digits that make a temporary name unlikely to be taken.
-std::string UniquePart() {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static std::atomic<uint64_t> counter{0};
-  std::string part;
-  for (int i = 0; i < 6; ++i) {
-    unsigned int random = 0;
-    if (rand_s(&random) != 0) {
-      // Without the system's randomness, the clock and a counter still
-      // make names that differ; CREATE_NEW below catches the rest.
-      random = static_cast<unsigned int>(GetTickCount64() * 2654435761u +
-                                         GetCurrentProcessId() + counter++);
-    }
-    part += kLetters[random % (sizeof kLetters - 1)];
-  }
-  return part;
-}
-
 }  // namespace
 
 Status WriteWholeFile(const std::string& path, std::string_view bytes) {
@@ -448,35 +429,39 @@ Status WriteWholeFile(const std::string& path, std::string_view bytes) {
   return Ok();
 }
 
-Result<std::string> WriteTempFile(const std::string& folder,
-                                  std::string_view name,
-                                  std::string_view bytes) {
-  // Room for the dot, the unique part and ".tmp" within a file name's
-  // 255 characters.
-  std::string stem(name.substr(0, 200));
-  for (int attempt = 0;; ++attempt) {
-    std::string path =
-        JoinPath(folder, "." + stem + "." + UniquePart() + ".tmp");
-    if (HasNul(path)) return NulError();
-    Handle file(CreateForWriting(path, CREATE_NEW));
-    if (!file.valid()) {
-      DWORD error = GetLastError();
-      if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
-          attempt < 100) {
-        continue;
-      }
-      return Error(WindowsErrorText(error));
+const int kNameTakenCode = ERROR_FILE_EXISTS;
+
+void FillRandom(std::span<unsigned char> bytes) {
+  static std::atomic<uint64_t> counter{0};
+  for (unsigned char& byte : bytes) {
+    unsigned int random = 0;
+    if (rand_s(&random) != 0) {
+      random = static_cast<unsigned int>(GetTickCount64() * 2654435761u +
+                                         GetCurrentProcessId() + counter++);
     }
-    Status written = WriteAll(file.get(), bytes);
-    if (written.ok() && !FlushFileBuffers(file.get())) written = LastError();
-    if (written.ok() && !file.Close()) written = LastError();
-    if (!written.ok()) {
-      if (file.valid()) file.Close();
-      DeleteFileW(Wide(path).c_str());
-      return Error(written.error());
-    }
-    return path;
+    byte = static_cast<unsigned char>(random);
   }
+}
+
+Result<bool> WriteNewFile(const std::string& path, std::string_view bytes) {
+  if (HasNul(path)) return NulError();
+  Handle file(CreateForWriting(path, CREATE_NEW));
+  if (!file.valid()) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      return false;
+    }
+    return Error(WindowsErrorText(error));
+  }
+  Status written = WriteAll(file.get(), bytes);
+  if (written.ok() && !FlushFileBuffers(file.get())) written = LastError();
+  if (written.ok() && !file.Close()) written = LastError();
+  if (!written.ok()) {
+    if (file.valid()) file.Close();
+    DeleteFileW(Wide(path).c_str());
+    return Error(written.error());
+  }
+  return true;
 }
 
 Result<bool> ExchangePaths(const std::string& a, const std::string& b) {

@@ -62,7 +62,7 @@ class AssignCommandsTest : public ::testing::Test {
   MemorySettingsStore settings_;
   FakeClock clock_;
   TempSavedGames sg_;
-  SavedGamesLocator locator_{Platform{}, sg_.path()};
+  SavedGamesLocator locator_{DiscoverySources{}, sg_.path()};
   App app_{settings_, clock_};
   CommandTable table_;
 };

@@ -58,8 +58,12 @@ void CheckAnswers(bool on, std::function<void(const std::string&)> on_drift) {
 
 void CommandTable::Add(std::string name, std::vector<ArgSpec> args,
                        Schema result, Handler handler) {
-  entries_.emplace(std::move(name), Entry{std::move(args), std::move(result),
-                                          std::move(handler)});
+  auto [it, added] = entries_.try_emplace(
+      std::move(name),
+      Entry{std::move(args), std::move(result), std::move(handler)});
+  if (!added) {
+    throw std::logic_error("the command " + it->first + " is registered twice");
+  }
 }
 
 bool CommandTable::Contains(std::string_view name) const {

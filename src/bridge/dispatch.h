@@ -87,7 +87,10 @@ using Handler = std::function<Result<Json>(const Args&)>;
 
 class CommandTable {
  public:
-  // REQUIRES: name not added before.
+  // Registers the command `name`. Each name is registered once: a second
+  // registration is a programming error and throws std::logic_error
+  // ("the command <name> is registered twice"), leaving the first in place,
+  // so that a program that registers a name twice stops at start-up.
   void Add(std::string name, std::vector<ArgSpec> args, Schema result,
            Handler handler);
 

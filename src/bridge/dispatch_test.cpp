@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace stickwise {
 namespace {
@@ -165,6 +166,20 @@ TEST_F(DispatchTest, ExceptionInHandlerBecomesOneMessage) {
   EXPECT_EQ(Call("boom", Json::object()), "error: boom failed: out of cheese");
   EXPECT_EQ(Call("boom", nullptr), "error: boom failed: out of cheese");
   EXPECT_EQ(Call("read_text", nullptr),
+            "error: read_text needs the argument path (a string)");
+}
+
+TEST_F(DispatchTest, ASecondRegistrationOfANameIsRefused) {
+  try {
+    table_.Add("read_text", {}, S::String(),
+               [](const Args&) -> Result<Json> { return Json("second"); });
+    ADD_FAILURE() << "the second read_text was taken";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "the command read_text is registered twice");
+  }
+  // The first registration stands, arguments and all.
+  EXPECT_EQ(Call("read_text", {{"path", "x"}}), R"("x")");
+  EXPECT_EQ(Call("read_text", Json::object()),
             "error: read_text needs the argument path (a string)");
 }
 

@@ -7,7 +7,8 @@
 
 namespace stickwise {
 
-void RegisterFolderCommands(CommandTable& table, const Platform& platform) {
+void RegisterFolderCommands(CommandTable& table,
+                            const DiscoverySources& sources) {
   using S = Schema;
   const Schema crumb = S::Named(
       "FolderStep", S::Object({{"name", S::String()}, {"path", S::String()}}));
@@ -17,7 +18,7 @@ void RegisterFolderCommands(CommandTable& table, const Platform& platform) {
                                                  {"folders", S::Array(crumb)},
                                                  {"home", S::String()},
                                                  {"root", S::String()}})),
-            [getenv = platform.getenv](const Args& args) -> Result<Json> {
+            [getenv = sources.getenv](const Args& args) -> Result<Json> {
               std::string home = HomeFolder(getenv);
               auto path = ResolveTypedPath(args.Str("path"), home);
               if (!path) return Error(path.error());

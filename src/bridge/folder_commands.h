@@ -12,6 +12,7 @@ namespace stickwise {
 // "~/…" inside it) → {path, crumbs, folders, home, root}. Failure: the
 // typed path is not absolute, or the folder cannot be listed (its path and
 // the system's description).
-void RegisterFolderCommands(CommandTable& table, const Platform& platform);
+void RegisterFolderCommands(CommandTable& table,
+                            const DiscoverySources& sources);
 
 }  // namespace stickwise

@@ -27,12 +27,13 @@ Json BytesJson(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-void RegisterFileCommands(CommandTable& table, const Platform& platform) {
+void RegisterFileCommands(CommandTable& table,
+                          const DiscoverySources& sources) {
   using S = Schema;
   table.Add("dcs_installs", {}, S::Array(InstallRecordSchema()),
-            [platform](const Args&) -> Result<Json> {
+            [sources](const Args&) -> Result<Json> {
               Json out = Json::array();
-              for (const InstallRecord& record : DcsInstalls(platform)) {
+              for (const InstallRecord& record : DcsInstalls(sources)) {
                 out.push_back(record.ToJson());
               }
               return out;
@@ -59,9 +60,9 @@ void RegisterFileCommands(CommandTable& table, const Platform& platform) {
               if (!written.ok()) return Error(written.error());
               return Json(written->path);
             });
-  RegisterInputFolderCommands(table, platform.device_registry != nullptr
-                                         ? platform.device_registry
-                                         : platform.registry);
+  RegisterInputFolderCommands(table, sources.device_registry != nullptr
+                                         ? sources.device_registry
+                                         : sources.registry);
 }
 
 void RegisterInputFolderCommands(CommandTable& table,

@@ -19,8 +19,8 @@ namespace stickwise {
 class Hid;
 
 // The four file commands and the four of the Saved Games folders.
-// `platform.registry` must outlive the table.
-void RegisterFileCommands(CommandTable& table, const Platform& platform);
+// `sources.registry` must outlive the table.
+void RegisterFileCommands(CommandTable& table, const DiscoverySources& sources);
 
 // input_folders, known_devices, joystick_ids and write_profile. `registry`
 // (nullptr: none) must outlive the table. RegisterFileCommands calls this.

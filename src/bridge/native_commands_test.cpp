@@ -22,10 +22,10 @@ TEST(FileCommandsTest, AnswerJsonWithFieldsInOrder) {
   registry.At(RegistryHive::kCurrentUser, kRelease).Set("Path", dcs);
   tmp.Put("DCS World/Mods/a.lua", "text \xFF");
   CommandTable table;
-  Platform platform;
-  platform.registry = &registry;
-  platform.getenv = [](const char*) { return std::optional<std::string>(); };
-  RegisterFileCommands(table, platform);
+  DiscoverySources sources;
+  sources.registry = &registry;
+  sources.getenv = [](const char*) { return std::optional<std::string>(); };
+  RegisterFileCommands(table, sources);
 
   Result<Json> installs = table.Invoke("dcs_installs", Json::object());
   ASSERT_TRUE(installs.ok()) << installs.error();

@@ -18,7 +18,7 @@ namespace {
 
 class SaveCommandsTest : public ::testing::Test {
  protected:
-  SaveCommandsTest() : locator_(Platform{}, std::nullopt) {
+  SaveCommandsTest() : locator_(DiscoverySources{}, std::nullopt) {
     RegisterSaveCommands(table_, store_, locator_);
   }
   Json Call(const char* name, const char* args) {

@@ -167,12 +167,12 @@ OpenedSettings OpenSettings(const Options& options, const Clock& clock) {
 }
 
 void RegisterCoreCommands(CommandTable& table, App& app,
-                          const Platform& platform,
+                          const DiscoverySources& sources,
                           ControllerAccess& controllers,
                           const SavedGamesLocator& saved_games,
                           std::optional<std::string> settings_warning) {
-  RegisterFileCommands(table, platform);
-  RegisterFolderCommands(table, platform);
+  RegisterFileCommands(table, sources);
+  RegisterFolderCommands(table, sources);
   RegisterSaveCommands(table, app.settings(), saved_games);
   RegisterWorkCommands(table, app.settings(), app.clock(),
                        std::move(settings_warning));
@@ -191,18 +191,18 @@ void RegisterCoreCommands(CommandTable& table, App& app,
 struct [[maybe_unused]] Session {
   explicit Session(const Options& options)
       : opened(OpenSettings(options, clock)),
-        platform(SystemPlatform()),
-        saved_games(platform, options.saved_games),
+        sources(SystemDiscoverySources()),
+        saved_games(sources, options.saved_games),
         controllers(options.demo_controller),
         app(*opened.store, clock) {
-    RegisterCoreCommands(table, app, platform, controllers, saved_games,
+    RegisterCoreCommands(table, app, sources, controllers, saved_games,
                          std::move(opened.warning));
     app.SetSavedGamesLocator(&saved_games);
     if (options.demo_path) app.OpenDemo(*options.demo_path);
   }
   SystemClock clock;
   OpenedSettings opened;
-  Platform platform;
+  DiscoverySources sources;
   SavedGamesLocator saved_games;
   ControllerAccess controllers;
   CommandTable table;
@@ -221,10 +221,10 @@ struct ScriptedRun {
   explicit ScriptedRun(bool demo_controller)
       : controllers(demo_controller),
         app(settings, clock),
-        platform(SystemPlatform()),
-        saved_games(platform, std::nullopt),
+        sources(SystemDiscoverySources()),
+        saved_games(sources, std::nullopt),
         shell(nullptr) {
-    RegisterCoreCommands(table, app, platform, controllers, saved_games,
+    RegisterCoreCommands(table, app, sources, controllers, saved_games,
                          std::nullopt);
     RegisterShellCommands(table, shell);
   }
@@ -233,7 +233,7 @@ struct ScriptedRun {
   ControllerAccess controllers;
   App app;
   CommandTable table;
-  Platform platform;
+  DiscoverySources sources;
   SavedGamesLocator saved_games;
   BrowserShell shell;
 };

@@ -1,9 +1,9 @@
 // Raw access to HID devices: the seam between the controller state (`Hid`,
 // native/hid_commands.h) and the platform.
 //
-// HidapiBackend is the real one, over libhidapi: its hidraw back end on
-// Linux (hid_backend_linux.cpp), its Windows back end on Windows
-// (hid_backend_windows.cpp).
+// HidapiBackend is the real one, over libhidapi (hidapi_common.h): its
+// hidraw back end on Linux (hid_backend_linux.cpp), its Windows back end on
+// Windows (hid_backend_windows.cpp).
 // Tests use FakeHidBackend (fake_hid_backend.h); --demo-controller puts
 // SimulatedX56 (simulated_x56.h) in front of the real one.
 //

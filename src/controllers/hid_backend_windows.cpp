@@ -1,7 +1,7 @@
-// The hidapi back end on Windows: hidapi's Windows library for devices and
-// reports. The system keeps report descriptors to itself, so the descriptor
-// is rebuilt from what its HID parser tells about the same device (the
-// input capabilities of its preparsed data; hid_caps.h).
+// The hidapi back end's Windows pieces (hidapi_common.h): hidapi's Windows
+// library reads devices and reports. The system keeps report descriptors to
+// itself, so the descriptor is rebuilt from what its HID parser tells about the
+// same device (the input capabilities of its preparsed data; hid_caps.h).
 //
 // The capabilities give each field's usages, width, count and extents but
 // not its bit position; that is found by asking the parser to set the
@@ -21,24 +21,18 @@ extern "C" {
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/install_files.h"
 #include "base/windows_text.h"
 #include "controllers/hid_backend.h"
 #include "controllers/hid_caps.h"
+#include "controllers/hidapi_common.h"
 
 namespace stickwise {
 namespace {
-
-// The library's text for the last failure of `device` (null: of the library
-// itself).
-std::string LibraryError(hid_device* device) {
-  std::optional<std::string> text = WideToUtf8(hid_error(device));
-  if (!text || text->empty()) return "the HID library failed without a reason";
-  return *text;
-}
 
 std::wstring Utf8ToWide(const std::string& text) {
   if (text.empty()) return std::wstring();
@@ -229,30 +223,16 @@ Result<std::vector<uint8_t>> RebuiltDescriptor(const std::string& path) {
                             InputFields(caps, data.get()));
 }
 
-class HidapiDevice final : public HidDevice {
+// A device whose report descriptor is rebuilt from the parser's
+// capabilities.
+class WindowsHidDevice final : public HidapiDevice {
  public:
-  HidapiDevice(hid_device* device, std::string path)
-      : device_(device), path_(std::move(path)) {}
-  ~HidapiDevice() override { hid_close(device_); }
-  HidapiDevice(const HidapiDevice&) = delete;
-  HidapiDevice& operator=(const HidapiDevice&) = delete;
-
-  Status SetNonBlocking() override {
-    if (hid_set_nonblocking(device_, 1) < 0)
-      return Error(LibraryError(device_));
-    return Ok();
-  }
-
-  Result<size_t> Read(std::span<uint8_t> buffer) override {
-    int n = hid_read(device_, buffer.data(), buffer.size());
-    if (n < 0) return Error(LibraryError(device_));
-    return static_cast<size_t>(n);
-  }
+  using HidapiDevice::HidapiDevice;
 
   Result<size_t> ReportDescriptor(std::span<uint8_t> buffer) override {
     // The parser's description does not change while the device is open.
     if (!descriptor_) {
-      Result<std::vector<uint8_t>> rebuilt = RebuiltDescriptor(path_);
+      Result<std::vector<uint8_t>> rebuilt = RebuiltDescriptor(path());
       if (!rebuilt) return Error(rebuilt.error());
       descriptor_ = std::move(rebuilt).value();
     }
@@ -262,55 +242,17 @@ class HidapiDevice final : public HidDevice {
   }
 
  private:
-  hid_device* device_;
-  std::string path_;
   std::optional<std::vector<uint8_t>> descriptor_;
 };
 
 }  // namespace
 
-HidapiBackend::~HidapiBackend() {
-  if (initialised_) hid_exit();
-}
+// Every path goes to the library, which says why it cannot open one.
+Status CheckHidapiPath(const std::string&) { return Ok(); }
 
-Status HidapiBackend::Init() {
-  if (hid_init() < 0) return Error(LibraryError(nullptr));
-  initialised_ = true;
-  return Ok();
-}
-
-Result<std::vector<HidDeviceInfo>> HidapiBackend::Enumerate() {
-  // The library answers null both when nothing is attached and when it
-  // cannot look; with no way to tell the two apart, both list nothing.
-  std::unique_ptr<hid_device_info, void (*)(hid_device_info*)> first(
-      hid_enumerate(0, 0), hid_free_enumeration);
-  std::vector<HidDeviceInfo> devices;
-  for (const hid_device_info* d = first.get(); d != nullptr; d = d->next) {
-    HidDeviceInfo info;
-    info.vendor_id = d->vendor_id;
-    info.product_id = d->product_id;
-    info.product = WideToUtf8(d->product_string).value_or("");
-    info.manufacturer = WideToUtf8(d->manufacturer_string).value_or("");
-    info.path = ValidUtf8(d->path != nullptr ? d->path : std::string());
-    info.usage_page = d->usage_page;
-    info.usage = d->usage;
-    devices.push_back(std::move(info));
-  }
-  return devices;
-}
-
-Result<std::unique_ptr<HidDevice>> HidapiBackend::Open(
-    const std::string& path) {
-  hid_device* device = hid_open_path(path.c_str());
-  if (device == nullptr) {
-    std::optional<std::string> text = WideToUtf8(hid_error(nullptr));
-    if (!text || text->empty()) {
-      return Error("cannot open " + path + " as a HID device");
-    }
-    return Error(*text);
-  }
-  return std::unique_ptr<HidDevice>(
-      std::make_unique<HidapiDevice>(device, path));
+std::unique_ptr<HidDevice> MakeHidapiDevice(hid_device* device,
+                                            std::string path) {
+  return std::make_unique<WindowsHidDevice>(device, std::move(path));
 }
 
 }  // namespace stickwise

@@ -52,7 +52,7 @@ TEST(BuildFileNameTest, CleansAndJoinsTheParts) {
 // option, with a memory store for the chosen folder.
 class SaveFixture : public ::testing::Test {
  protected:
-  SaveFixture() : locator_(Platform{}, sg_.path()) {}
+  SaveFixture() : locator_(DiscoverySources{}, sg_.path()) {}
   TempSavedGames sg_;
   MemorySettingsStore store_;
   SavedGamesLocator locator_;
@@ -78,7 +78,7 @@ TEST_F(SaveFixture, SuggestsTheAircraftsJoystickFolderOrTheChosenFolder) {
   EXPECT_EQ(suggest("F-16C"), other / "Config/Input/F-16C_50/joystick");
   EXPECT_EQ(suggest("Ka-50"), other.path());
 
-  SavedGamesLocator nowhere(Platform{}, std::nullopt);
+  SavedGamesLocator nowhere(DiscoverySources{}, std::nullopt);
   store_.Remove(kSaveDirKey);
   EXPECT_EQ(SuggestFolder(store_, nowhere, "F-16C", std::nullopt),
             std::nullopt);

@@ -56,9 +56,9 @@ bool ContainsEither(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-SavedGamesLocator::SavedGamesLocator(const Platform& platform,
+SavedGamesLocator::SavedGamesLocator(const DiscoverySources& sources,
                                      std::optional<std::string> option_dir)
-    : platform_(platform), option_dir_(std::move(option_dir)) {}
+    : sources_(sources), option_dir_(std::move(option_dir)) {}
 
 void SavedGamesLocator::SetOpenedInstallSavedGames(
     std::optional<std::string> dir) {
@@ -71,7 +71,7 @@ std::optional<std::string> SavedGamesLocator::SavedGamesFolder() const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (opened_) return opened_;
   }
-  for (const InstallRecord& record : DcsInstalls(platform_)) {
+  for (const InstallRecord& record : DcsInstalls(sources_)) {
     if (record.saved_games) return record.saved_games;
   }
   return option_dir_;

@@ -29,9 +29,9 @@ namespace stickwise {
 // need while their installations are not found by themselves.
 class SavedGamesLocator {
  public:
-  // option_dir: the --saved-games DIR option, if given. `platform` is
+  // option_dir: the --saved-games DIR option, if given. `sources` is
   // copied; its registry must outlive the locator.
-  SavedGamesLocator(const Platform& platform,
+  SavedGamesLocator(const DiscoverySources& sources,
                     std::optional<std::string> option_dir);
   SavedGamesLocator(const SavedGamesLocator&) = delete;
   SavedGamesLocator& operator=(const SavedGamesLocator&) = delete;
@@ -43,7 +43,7 @@ class SavedGamesLocator {
   std::optional<std::string> SavedGamesFolder() const;
 
  private:
-  Platform platform_;
+  DiscoverySources sources_;
   std::optional<std::string> option_dir_;
   mutable std::mutex mutex_;
   std::optional<std::string> opened_;

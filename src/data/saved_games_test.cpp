@@ -85,11 +85,11 @@ TEST(SeatAircraftFolderTest, PrefersTheSimulatorsOwnFolderNames) {
 }
 
 TEST(SavedGamesLocatorTest, OpenedInstallationFirstThenTheOption) {
-  Platform platform;  // no registry: no registered installations
-  SavedGamesLocator none(platform, std::nullopt);
+  DiscoverySources sources;  // no registry: no registered installations
+  SavedGamesLocator none(sources, std::nullopt);
   EXPECT_EQ(none.SavedGamesFolder(), std::nullopt);
 
-  SavedGamesLocator locator(platform, std::string("/option/DCS"));
+  SavedGamesLocator locator(sources, std::string("/option/DCS"));
   EXPECT_EQ(locator.SavedGamesFolder(), "/option/DCS");
   locator.SetOpenedInstallSavedGames(std::string("/opened/DCS.openbeta"));
   EXPECT_EQ(locator.SavedGamesFolder(), "/opened/DCS.openbeta");

@@ -24,7 +24,7 @@ WindowServices RememberingIn(WindowServices services,
 }  // namespace
 
 App::App(SettingsStore& settings, Clock& clock)
-    : App(settings, clock, WindowServices::Real(SystemPlatform())) {}
+    : App(settings, clock, WindowServices::Real(SystemDiscoverySources())) {}
 
 App::App(SettingsStore& settings, Clock& clock, WindowServices services)
     : settings_(settings),

@@ -68,9 +68,9 @@ std::string ProgressText(const WalkProgress& progress) {
          std::to_string(progress.kept) + " kept";
 }
 
-WindowServices WindowServices::Real(const Platform& platform) {
+WindowServices WindowServices::Real(const DiscoverySources& sources) {
   WindowServices services;
-  services.list_installs = [platform] { return DcsInstalls(platform); };
+  services.list_installs = [sources] { return DcsInstalls(sources); };
   services.scan_installation = ScanInstallation;
   services.walk_folder = WalkInputFolder;
   services.shared_numbers = CollectSharedCommandNumbers;

@@ -85,9 +85,9 @@ struct WindowServices {
   // included), for the Saved Games lookups of profile saving. May be empty.
   std::function<void(std::optional<std::string>)> remember_saved_games;
 
-  // The real functions (installations from `platform`, whose registry must
+  // The real functions (installations from `sources`, whose registry must
   // outlive the services).
-  static WindowServices Real(const Platform& platform);
+  static WindowServices Real(const DiscoverySources& sources);
 };
 
 class WindowModel {
