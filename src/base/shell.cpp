@@ -13,6 +13,23 @@
 
 namespace stickwise {
 
+Result<PathAnswer> AskForFolder(Shell& shell, const std::string& title,
+                                const std::string& default_path) {
+  PathAnswer answer;
+  if (!shell.HasNativeDialogs()) {
+    answer.page_asks = PathRequest{PathKind::kFolder, title, default_path};
+    return answer;
+  }
+  OpenDialogOptions options;
+  options.directory = true;
+  options.multiple = false;
+  options.title = title;
+  auto chosen = shell.OpenDialog(options);
+  if (!chosen) return Error(chosen.error());
+  if (*chosen && !(*chosen)->empty()) answer.path = **chosen;
+  return answer;
+}
+
 bool IsOpenableUrl(const std::string& url) {
   std::string lower = AsciiLowered(url.substr(0, 8));
   return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||

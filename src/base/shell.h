@@ -6,6 +6,7 @@
 // implementation that must run on a UI thread marshals the call and waits.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "base/shape.h"
 
 namespace stickwise {
 
@@ -32,6 +34,43 @@ struct OpenDialogOptions {
   bool directory = true;
   bool multiple = false;
   std::string title;
+};
+
+// A path the page must ask the user for with its own dialog, because the
+// shell has no native one (browser mode): a folder, or where to save a file.
+enum class PathKind { kFolder, kSave };
+
+template <>
+struct EnumShape<PathKind> {
+  static constexpr const char* kName = "PathKind";
+  static constexpr std::array kNames = {"folder", "save"};
+};
+
+struct PathRequest {
+  PathKind kind = PathKind::kFolder;
+  std::string title;
+  std::string default_path;  // pre-fills the page's path field; may be ""
+
+  static constexpr const char* kShapeName = "PathRequest";
+  static auto Fields() {
+    return std::tuple(Member("kind", &PathRequest::kind),
+                      Member("title", &PathRequest::title),
+                      Member("defaultPath", &PathRequest::default_path));
+  }
+};
+
+// What asking for a path gave: the path chosen (nullopt: cancelled, or
+// asked of the page), and the request for the page when the shell has no
+// native dialog.
+struct PathAnswer {
+  std::optional<std::string> path;
+  std::optional<PathRequest> page_asks;
+
+  static constexpr const char* kShapeName = "PathAnswer";
+  static auto Fields() {
+    return std::tuple(Member("path", &PathAnswer::path),
+                      Member("pageAsks", &PathAnswer::page_asks));
+  }
 };
 
 class Shell {
@@ -60,6 +99,12 @@ class Shell {
   virtual Result<std::string> Download(const std::string& file_name,
                                        const std::string& contents) = 0;
 };
+
+// The one place that decides how a folder is asked for: through the
+// shell's native dialog when it has one (an empty answer counts as
+// cancelled), else by handing the page the request to show.
+Result<PathAnswer> AskForFolder(Shell& shell, const std::string& title,
+                                const std::string& default_path = "");
 
 // True for http:, https:, mailto: and tel: addresses (scheme in any case).
 bool IsOpenableUrl(const std::string& url);

@@ -1,6 +1,7 @@
 #include "bridge/assign_commands.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "controllers/input_monitor.h"
 #include "data/settings_records.h"
 #include "views/app.h"
+#include "views/export_flow.h"
 
 namespace stickwise {
 namespace {
@@ -264,55 +266,24 @@ void RegisterAssignCommands(CommandTable& table, App& app,
               return Ok();
             });
 
+  // The save flow. It lives as long as the table's handlers that share it.
+  auto flow = std::make_shared<ExportFlow>(app, saved_games);
   const CommandTable* commands = &table;
-  const SavedGamesLocator* locator = &saved_games;
-  table.Add("assign.choose_folder",
-            {OptionalArg("folder", S::String().OrNull())}, AppChangesSchema(),
-            [&app, commands](const Args& args) -> Result<Json> {
-              std::optional<std::string> given = args.OptStr("folder");
-              Result<std::optional<std::string>> chosen = given;
-              if (!given) chosen = ChooseFolder(SaveServicesOf(*commands));
-              if (!chosen) return Error(chosen.error());
-              return app.Intent<AssignView>([&](AssignView& view) -> Status {
-                if (*chosen && !(*chosen)->empty()) {
-                  StoreSaveFolder(app.settings(), **chosen);
-                }
-                view.RefreshFolder();
-                return Ok();
-              });
-            });
-  AddIntent(table, app, "assign.use_dcs_folder", {},
-            [&app](AssignView& view, const Args&) -> Status {
-              app.settings().Remove(kSaveDirKey);
-              view.RefreshFolder();
-              return Ok();
-            });
+  const Schema asks = SchemaOf<PathRequest>().OrNull();
   table.Add(
-      "assign.export", {OptionalArg("path", S::String().OrNull())},
-      AppChangesSchema({{"export", ExportOutcomeSchema()}}),
-      [&app, commands, locator](const Args& args) -> Result<Json> {
-        std::optional<std::string> path = args.OptStr("path");
-        if (path) {
-          // A path typed in the page's own dialog: "~" is the home
-          // folder, and a relative path would land wherever the
-          // program happened to start.
-          auto resolved = ResolveTypedPath(*path, HomeFolder(SystemGetenv));
-          if (!resolved) return Error(resolved.error());
-          path = *resolved;
-        }
-        std::optional<ExportRequest> request = app.ReadAssign(
-            [](const AssignView& view) { return view.PrepareExport(); });
-        if (!request) return Error("There is nothing to export yet");
-        request->chosen_path = path;
-        ExportOutcome outcome = ExportProfile(
-            app.settings(), *locator, SaveServicesOf(*commands), *request);
-        Result<Json> answer = app.Intent<AssignView>([&](AssignView& view) {
-          view.FinishExport(outcome);
-          return Ok();
-        });
-        if (answer) (*answer)["export"] = ToJson(outcome);
-        return answer;
+      "assign.choose_folder", {OptionalArg("folder", S::String().OrNull())},
+      AppChangesSchema({{"pathRequest", asks}}),
+      [flow, commands](const Args& args) -> Result<Json> {
+        return flow->ChooseFolder(commands->shell(), args.OptStr("folder"));
       });
+  table.Add("assign.use_dcs_folder", {}, AppChangesSchema(),
+            [flow](const Args&) { return flow->UseDcsFolder(); });
+  table.Add("assign.export", {OptionalArg("path", S::String().OrNull())},
+            AppChangesSchema(
+                {{"export", ExportOutcomeSchema()}, {"pathRequest", asks}}),
+            [flow, commands](const Args& args) -> Result<Json> {
+              return flow->Export(commands->shell(), args.OptStr("path"));
+            });
 }
 
 }  // namespace stickwise

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/install_files.h"
 #include "base/settings_store.h"
+#include "base/shell.h"
 #include "bridge/app_commands.h"
 #include "bridge/dispatch.h"
 #include "data/saved_games.h"
@@ -17,6 +18,28 @@
 
 namespace stickwise {
 namespace {
+
+// Browser mode's shell: no native dialog, so the page asks for paths.
+class BrowserShell : public Shell {
+ public:
+  std::string Kind() const override { return "browser"; }
+  bool HasNativeDialogs() const override { return false; }
+  Result<std::optional<std::string>> SaveDialog(
+      const SaveDialogOptions&) override {
+    ADD_FAILURE() << "no save dialog in browser mode";
+    return std::optional<std::string>();
+  }
+  Result<std::optional<std::string>> OpenDialog(
+      const OpenDialogOptions&) override {
+    ADD_FAILURE() << "no open dialog in browser mode";
+    return std::optional<std::string>();
+  }
+  Status OpenUrl(const std::string&) override { return Ok(); }
+  Result<std::string> Download(const std::string&,
+                               const std::string&) override {
+    return Error("no downloads here");
+  }
+};
 
 // The assign view through the bridge on the demo installation's F-16C, with
 // the App on a fake clock and a Saved Games folder of its own. Every answer
@@ -40,7 +63,8 @@ class AssignCommandsTest : public ::testing::Test {
   static std::string SlicesOf(const Json& answer) {
     std::string names;
     for (const auto& [name, value] : answer.items()) {
-      if (name != "version" && name != "versions" && name != "export") {
+      if (name != "version" && name != "versions" && name != "export" &&
+          name != "pathRequest") {
         names += name + " ";
       }
     }
@@ -130,6 +154,28 @@ TEST_F(AssignCommandsTest, AJourneyAnswersTheSlicesItChanges) {
   EXPECT_EQ(
       SlicesOf(Call("assign.close_confirmation", {{"dontShowAgain", false}})),
       "assign ");
+
+  // Where the shell has no native dialog, the program asks the page to ask
+  // and writes nothing; the path comes back through the same intent.
+  BrowserShell browser;
+  table_.AttachShell(&browser);
+  Call("assign.pick_command", {{"command", Keyed(seat, false, button + 1)}});
+  answer = Call("assign.export");
+  EXPECT_EQ(answer["export"]["outcome"], "cancelled");
+  EXPECT_EQ(answer["pathRequest"]["kind"], "save");
+  EXPECT_EQ(answer["pathRequest"]["title"],
+            "Save the profile where DCS will read it");
+  EXPECT_EQ(Call("app.state")["assign"]["dirty"], true);  // nothing written
+  answer = Call("assign.choose_folder");
+  EXPECT_EQ(answer["pathRequest"]["kind"], "folder");
+  EXPECT_FALSE(StoredSaveFolder(settings_).has_value());
+  answer = Call("assign.choose_folder", {{"folder", sg_.path()}});
+  EXPECT_TRUE(answer["pathRequest"].is_null());
+  EXPECT_EQ(StoredSaveFolder(settings_), sg_.path());
+  EXPECT_EQ(answer["assign"]["folder"]["hasStored"], true);
+  answer = Call("assign.use_dcs_folder");
+  EXPECT_FALSE(StoredSaveFolder(settings_).has_value());
+  EXPECT_EQ(answer["assign"]["folder"]["hasStored"], false);
 
   // Another device brings its own layout in the device slice.
   answer = Call("assign.select_device", {{"deviceId", "x56-throttle"}});

@@ -42,29 +42,7 @@ std::optional<std::string_view> ViewOf(const std::optional<std::string>& s) {
 }  // namespace
 
 SaveServices SaveServicesOf(const CommandTable& table) {
-  SaveServices services;
-  const CommandTable* commands = &table;
-  services.save_dialog = [commands](const SaveDialogOptions& options)
-      -> Result<std::optional<std::string>> {
-    Shell* shell = commands->shell();
-    if (shell == nullptr) return Error("there is no window to ask in");
-    return shell->SaveDialog(options);
-  };
-  services.open_dialog = [commands](const OpenDialogOptions& options)
-      -> Result<std::optional<std::string>> {
-    Shell* shell = commands->shell();
-    if (shell == nullptr) return Error("there is no window to ask in");
-    return shell->OpenDialog(options);
-  };
-  services.write_file = WriteFile;
-  services.download = [commands](
-                          const std::string& file_name,
-                          const std::string& contents) -> Result<std::string> {
-    Shell* shell = commands->shell();
-    if (shell == nullptr) return Error("there is no window to download in");
-    return shell->Download(file_name, contents);
-  };
-  return services;
+  return SaveServicesFor(table.shell());
 }
 
 namespace {
@@ -145,13 +123,13 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
               if (folder && !folder->empty()) {
                 StoreSaveFolder(*store, *folder);
               } else {
-                store->Remove(kSaveDirKey);
+                ForgetSaveFolder(*store);
               }
               return folder_state(args);
             });
   table.Add("save.use_dcs_folder", ModuleArgs(), folder_state_schema,
             [store, folder_state](const Args& args) -> Result<Json> {
-              store->Remove(kSaveDirKey);
+              ForgetSaveFolder(*store);
               return folder_state(args);
             });
   table.Add(

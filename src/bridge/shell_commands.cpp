@@ -65,6 +65,15 @@ void RegisterShellCommands(CommandTable& table, Shell& shell) {
               if (!chosen) return Error(chosen.error());
               return ToJson(*chosen);
             });
+  table.Add("shell.ask_folder",
+            {{"title", S::String()}, OptionalArg("defaultPath", S::String())},
+            SchemaOf<PathAnswer>(), [&shell](const Args& args) -> Result<Json> {
+              auto answer =
+                  AskForFolder(shell, args.Str("title"),
+                               args.OptStr("defaultPath").value_or(""));
+              if (!answer) return Error(answer.error());
+              return ToJson(*answer);
+            });
   table.Add("shell.open_url", {{"url", S::String()}}, S::Null(),
             [&shell](const Args& args) -> Result<Json> {
               Status opened = shell.OpenUrl(args.Str("url"));

@@ -12,7 +12,7 @@ namespace {
 class FakeShell : public Shell {
  public:
   std::string Kind() const override { return "window"; }
-  bool HasNativeDialogs() const override { return true; }
+  bool HasNativeDialogs() const override { return native; }
   Result<std::optional<std::string>> SaveDialog(
       const SaveDialogOptions& options) override {
     last_save = options;
@@ -34,9 +34,24 @@ class FakeShell : public Shell {
   }
   SaveDialogOptions last_save;
   std::string opened;
+  bool native = true;
 };
 
 }  // namespace
+
+TEST(ShellCommandsTest, TheProgramDecidesWhoAsksForAFolder) {
+  FakeShell shell;
+  CommandTable table;
+  RegisterShellCommands(table, shell);
+  // A native dialog that was cancelled.
+  EXPECT_EQ(table.Invoke("shell.ask_folder", {{"title", "Pick"}})->dump(),
+            R"({"path":null,"pageAsks":null})");
+  shell.native = false;
+  EXPECT_EQ(table.Invoke("shell.ask_folder", {{"title", "Pick"}})->dump(),
+            R"({"path":null,"pageAsks":{"kind":"folder","title":"Pick",)"
+            R"("defaultPath":""}})");
+}
+
 TEST(ShellCommandsTest, CommandsReachTheShell) {
   FakeShell shell;
   CommandTable table;

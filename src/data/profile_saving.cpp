@@ -146,6 +146,28 @@ SavePlan PlanWithoutFolder(std::string file_name) {
   return plan;
 }
 
+SaveServices SaveServicesFor(Shell* shell) {
+  SaveServices services;
+  services.save_dialog = [shell](const SaveDialogOptions& options)
+      -> Result<std::optional<std::string>> {
+    if (shell == nullptr) return Error("there is no window to ask in");
+    return shell->SaveDialog(options);
+  };
+  services.open_dialog = [shell](const OpenDialogOptions& options)
+      -> Result<std::optional<std::string>> {
+    if (shell == nullptr) return Error("there is no window to ask in");
+    return shell->OpenDialog(options);
+  };
+  services.write_file = WriteFile;
+  services.download = [shell](
+                          const std::string& file_name,
+                          const std::string& contents) -> Result<std::string> {
+    if (shell == nullptr) return Error("there is no window to download in");
+    return shell->Download(file_name, contents);
+  };
+  return services;
+}
+
 Result<std::optional<std::string>> ChooseFolder(const SaveServices& services) {
   OpenDialogOptions options;
   options.directory = true;

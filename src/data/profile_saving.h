@@ -88,6 +88,11 @@ struct SaveServices {
       download;
 };
 
+// The save services of `shell`: its dialogs and downloads, and WriteFile.
+// With no shell, dialogs fail with "there is no window to ask in" and
+// downloads with "there is no window to download in".
+SaveServices SaveServicesFor(Shell* shell);
+
 // Opens the folder dialog titled "Where should profiles be saved?"; the
 // chosen folder, or nullopt when cancelled. Failure: the dialog's message.
 Result<std::optional<std::string>> ChooseFolder(const SaveServices& services);

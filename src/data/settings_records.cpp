@@ -254,6 +254,8 @@ void StoreSaveFolder(SettingsStore& store, const std::string& folder) {
   store.Set(kSaveDirKey, folder);
 }
 
+void ForgetSaveFolder(SettingsStore& store) { store.Remove(kSaveDirKey); }
+
 bool ExportDialogOff(SettingsStore& store) {
   return store.Get(kExportDialogOffKey) == std::optional<std::string>("1");
 }

@@ -132,6 +132,9 @@ void ClearWork(SettingsStore& store, std::string_view module_id,
 // (an empty value counts as none).
 std::optional<std::string> StoredSaveFolder(SettingsStore& store);
 void StoreSaveFolder(SettingsStore& store, const std::string& folder);
+// "Use DCS's folder": the folder of the user's own is forgotten, so saves
+// go where the simulator reads them again.
+void ForgetSaveFolder(SettingsStore& store);
 
 // Whether the user asked not to see the confirmation after an export.
 bool ExportDialogOff(SettingsStore& store);

@@ -164,6 +164,10 @@ class AssignView {
   std::optional<ExportRequest> PrepareExport() const;
   // Applies the save's outcome: a cancelled save changes nothing.
   void FinishExport(const ExportOutcome& outcome);
+  // The save dialog's title and suggested path. REQUIRES: is_open().
+  SaveDialogOptions SaveDialog() const {
+    return export_.Dialog(*seat_, device_->name);
+  }
   // Looks the suggested folder up again (after "Change…" or "Use DCS's
   // folder").
   void RefreshFolder();

@@ -49,6 +49,13 @@ std::optional<ExportRequest> ExportPlan::Prepare(
   return request;
 }
 
+SaveDialogOptions ExportPlan::Dialog(const LoadedSeat& seat,
+                                     const std::string& device_name) const {
+  if (plan_) return plan_->dialog;
+  return PlanWithoutFolder(BuildFileName(ExportNameParts(seat, device_name)))
+      .dialog;
+}
+
 void ExportPlan::Fill(AssignState& state, const LoadedSeat& seat,
                       const std::string& device_name) const {
   FolderState folder;

@@ -52,6 +52,11 @@ class ExportPlan {
       const LoadedSeat& seat, const std::string& device_name,
       const std::vector<DiffEntry>& entries) const;
 
+  // The save dialog's title and suggested path (the built file name until
+  // the plan is looked up).
+  SaveDialogOptions Dialog(const LoadedSeat& seat,
+                           const std::string& device_name) const;
+
   // The action bar's parts of the assign slice: folder, fileName and
   // saveDialog.
   void Fill(AssignState& state, const LoadedSeat& seat,

@@ -39,6 +39,7 @@ export interface AppChangesWithExport {
   window?: WindowState;
   versions: SliceVersions;
   export: ExportOutcome;
+  pathRequest: PathRequest | null;
 }
 export interface AppChangesWithPath {
   version: number;
@@ -53,6 +54,20 @@ export interface AppChangesWithPath {
   window?: WindowState;
   versions: SliceVersions;
   path: string;
+}
+export interface AppChangesWithPathRequest {
+  version: number;
+  assign?: AssignState;
+  device?: AssignDevice;
+  dialogs?: Dialogs;
+  map?: MapState;
+  seat?: SeatCommands | null;
+  sheet?: PrintSheet | null;
+  storage?: StorageState;
+  tuning?: TuningState;
+  window?: WindowState;
+  versions: SliceVersions;
+  pathRequest: PathRequest | null;
 }
 export interface AppState {
   version: number;
@@ -439,6 +454,16 @@ export interface MonitoredDevices {
   devices: Array<{ path: string; layoutId: string; hasReport: boolean }>;
   polling: boolean;
 }
+export interface PathAnswer {
+  path: string | null;
+  pageAsks: PathRequest | null;
+}
+export type PathKind = 'folder' | 'save';
+export interface PathRequest {
+  kind: PathKind;
+  title: string;
+  defaultPath: string;
+}
 export interface PickerState {
   installs: InstallRecord[];
   picked: string | null;
@@ -637,7 +662,7 @@ export interface Commands {
   'app.wait': { args: { since?: SliceVersions; sinceVersion?: number; timeoutMs?: number }; result: AppWaitAnswer };
   'assign.axis_marker': { args: { key: string; control: string }; result: AxisMarker };
   'assign.cancel_bind': { args: Record<string, never>; result: AppChanges };
-  'assign.choose_folder': { args: { folder?: string | null }; result: AppChanges };
+  'assign.choose_folder': { args: { folder?: string | null }; result: AppChangesWithPathRequest };
   'assign.clear_all': { args: Record<string, never>; result: AppChanges };
   'assign.close_confirmation': { args: { dontShowAgain: boolean }; result: AppChanges };
   'assign.close_unsupported': { args: Record<string, never>; result: AppChanges };
@@ -729,6 +754,7 @@ export interface Commands {
   'save.use_dcs_folder': { args: { moduleId: string; seatId?: string | null }; result: FolderState };
   'scan_install': { args: { root: string }; result: ScanEntry[] };
   'settings.take_warning': { args: Record<string, never>; result: string | null };
+  'shell.ask_folder': { args: { title: string; defaultPath?: string }; result: PathAnswer };
   'shell.download': { args: { fileName: string; contents: string }; result: string };
   'shell.info': { args: Record<string, never>; result: ShellInfo };
   'shell.open_dialog': { args: { title: string; directory?: boolean; multiple?: boolean }; result: string | null };

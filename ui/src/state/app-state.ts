@@ -139,6 +139,20 @@ export async function act<N extends Intent>(name: N, ...args: ArgsParam<N>): Pro
   }
 }
 
+// Sends an intent like act, and resolves to its whole answer (for what it
+// adds to the slices, such as a path the page must ask for), or null when
+// it failed (the failure is shown).
+export async function request<N extends Intent>(name: N, ...args: ArgsParam<N>): Promise<ResultOf<N> | null> {
+  try {
+    const answer = await invoke(name, ...args);
+    appState.accept(answer);
+    return answer;
+  } catch (failure) {
+    failures.report(failure);
+    return null;
+  }
+}
+
 // The current application state, or null until the first answer.
 export function useAppState(): AppState | null {
   const [state, setState] = useState(appState.current());

@@ -24,7 +24,7 @@ export function FolderPicker(props: FolderPickerProps) {
   const chooseAndRead = async () => {
     let root: string | null;
     try {
-      root = await chooseFolder({ title: dialogTitle });
+      root = await chooseFolder(dialogTitle);
     } catch (failure) {
       reportFailure(failure);
       return;

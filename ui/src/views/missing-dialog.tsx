@@ -12,7 +12,7 @@ export function MissingAircraftDialog({ shopUrl }: { shopUrl: string }) {
     await act('window.begin_add_folder');
     let root: string | null = null;
     try {
-      root = await chooseFolder({ title: 'Choose a folder of mod aircraft' });
+      root = await chooseFolder('Choose a folder of mod aircraft');
     } catch (failure) {
       // Shown; the window still leaves its adding state as after a cancel.
       reportFailure(failure);

@@ -4,8 +4,8 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { invoke } from '../../bridge';
 import type { DetectState } from '../../bridge/commands.gen';
-import { chooseFolder, chooseSavePath } from '../../components/choosers';
-import { act, type AppState, type ListedCommand } from '../../state/app-state';
+import { askForRequestedPath } from '../../components/choosers';
+import { act, request, type AppState, type ListedCommand } from '../../state/app-state';
 import { openAssign, type AssignState, type DeviceState } from '../../state/assign-state';
 import { WarningNote } from '../../components/note';
 import { Diagram, useLiveHighlight, usePictures } from './diagram';
@@ -156,22 +156,21 @@ export function AssignView({ state }: { state: AppState }) {
 
 function ActionBar({ assign }: { assign: AssignState }) {
   const empty = !assign.hasEntries;
+  // The program shows its native dialog, or asks the page to ask: the
+  // path then goes back through the same intent.
   const exportProfile = async () => {
-    if (await hasNativeDialogs()) {
-      await act('assign.export');
-      return;
+    const answer = await request('assign.export');
+    if (answer?.pathRequest) {
+      const path = await askForRequestedPath(answer.pathRequest);
+      if (path) await act('assign.export', { path });
     }
-    const dialog = assign.saveDialog ?? { title: 'Save', defaultPath: assign.fileName };
-    const path = await chooseSavePath({ ...dialog, filters: [] });
-    if (path) await act('assign.export', { path });
   };
   const changeFolder = async () => {
-    if (await hasNativeDialogs()) {
-      await act('assign.choose_folder');
-      return;
+    const answer = await request('assign.choose_folder');
+    if (answer?.pathRequest) {
+      const folder = await askForRequestedPath(answer.pathRequest);
+      if (folder) await act('assign.choose_folder', { folder });
     }
-    const folder = await chooseFolder({ title: 'Where should profiles be saved?' });
-    if (folder) await act('assign.choose_folder', { folder });
   };
   return (
     <footer class="action-bar">
@@ -221,14 +220,6 @@ function ActionBar({ assign }: { assign: AssignState }) {
       </span>
     </footer>
   );
-}
-
-let shellInfo: Promise<boolean> | null = null;
-function hasNativeDialogs(): Promise<boolean> {
-  shellInfo ??= (invoke('shell.info') as Promise<{ nativeDialogs: boolean }>).then(
-    (info) => info.nativeDialogs,
-  );
-  return shellInfo;
 }
 
 // The device panel in the sidebar: the layout drop-down and the detect
