@@ -20,73 +20,11 @@ namespace {
 
 using S = Schema;
 
-Schema PickerStateSchema() {
-  return S::Named("PickerState",
-                  S::Object({{"installs", S::Array(InstallRecordSchema())},
-                             {"picked", S::String().OrNull()},
-                             {"scanning", S::Boolean()},
-                             {"progress", S::Object({{"scanned", S::Integer()},
-                                                     {"kept", S::Integer()},
-                                                     {"where", S::String()},
-                                                     {"text", S::String()}})
-                                              .OrNull()},
-                             {"error", S::String().OrNull()}}));
-}
+// The seat slice: WindowModel::Seat.
+Schema SeatSchema() { return SchemaOf<SeatCommands>(); }
 
-// The seat slice: WindowModel::SeatJson.
-Schema SeatSchema() {
-  return S::Named("SeatCommands",
-                  S::Object({{"aircraftId", S::String()},
-                             {"seat", S::String()},
-                             {"heading", S::String()},
-                             {"summary", S::String()},
-                             {"commands", S::Array(ListedCommandSchema())},
-                             {"diagnostics", S::Array(S::String())}}));
-}
-
-// The window's view model as WindowModel::ToJson writes it.
-Schema WindowStateSchema() {
-  Schema type =
-      S::Named("TypeFilter", S::Enum({"all", "jet", "prop", "helicopter"}));
-  return S::Named(
-      "WindowState",
-      S::Object(
-          {{"screen", S::Enum({"start", "main"})},
-           {"busy", S::Boolean()},
-           {"authoring", S::Boolean()},
-           {"tab", S::Named("Tab", S::Enum({"assign", "map", "manual"}))},
-           {"startError", S::String().OrNull()},
-           {"pickers", S::Object({{"start", PickerStateSchema()},
-                                  {"mods", PickerStateSchema()}})},
-           {"topBar", S::Object({{"modules", S::Integer()},
-                                 {"matched", S::Integer()},
-                                 {"scanned", S::Integer()},
-                                 {"demo", S::Boolean()},
-                                 {"text", S::String()}})
-                          .OrNull()},
-           {"typeFilter", type},
-           {"typeOptions",
-            S::Array(S::Named("TypeOption",
-                              S::Object({{"value", type},
-                                         {"label", S::String()},
-                                         {"count", S::Integer()},
-                                         {"disabled", S::Boolean()}})))},
-           {"aircraft", S::Array(S::Object({{"id", S::String()},
-                                            {"displayName", S::String()}}))},
-           {"selectedAircraft", S::String().OrNull()},
-           {"showSeat", S::Boolean()},
-           {"seats",
-            S::Array(S::Object({{"id", S::String()}, {"label", S::String()}}))},
-           {"selectedSeat", S::String().OrNull()},
-           {"missingDialogOpen", S::Boolean()},
-           {"moduleShopUrl", S::String()},
-           {"supportAddress", S::String()},
-           {"loading", S::Boolean()},
-           {"loadError", S::String().OrNull()},
-           {"seatLoaded", S::Boolean()},
-           {"release",
-            S::Object({{"version", S::String()}, {"date", S::String()}})}}));
-}
+// The window's view model: WindowModel::State.
+Schema WindowStateSchema() { return SchemaOf<WindowState>(); }
 
 Schema DialogsSchema() {
   return S::Named("Dialogs",
