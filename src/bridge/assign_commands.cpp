@@ -167,39 +167,7 @@ Schema AssignDeviceSchema() {
                                   {"button", S::Array(S::String())}})}}));
 }
 
-Schema PrintSheetSchema() {
-  Schema row = S::Named(
-      "SheetRow",
-      S::Object({{"number", S::Integer().OrNull()},
-                 {"control", S::String()},
-                 {"label", S::String()},
-                 {"free", S::Boolean()},
-                 {"commands",
-                  S::Array(S::Named("SheetCommand",
-                                    S::Object({{"reformers", S::String()},
-                                               {"name", S::String()},
-                                               {"tuned", S::Boolean()}})))}}));
-  Schema dot = S::Named("SheetDot", S::Object({{"control", S::String()},
-                                               {"number", S::Integer()},
-                                               {"x", S::Number()},
-                                               {"y", S::Number()},
-                                               {"bound", S::Boolean()}}));
-  return S::Named(
-      "PrintSheet",
-      S::Object({{"title", S::String()},
-                 {"subtitle", S::String()},
-                 {"sections",
-                  S::Array(S::Named("SheetSection",
-                                    S::Object({{"label", S::String()},
-                                               {"imageUrl", S::String()},
-                                               {"dots", S::Array(dot)},
-                                               {"key", S::Array(row)}})))},
-                 {"table",
-                  S::Named("SheetTable", S::Object({{"heading", S::String()},
-                                                    {"rows", S::Array(row)}}))
-                      .OrNull()},
-                 {"nothingBound", S::Boolean()}}));
-}
+Schema PrintSheetSchema() { return SchemaOf<PrintSheet>(); }
 
 void RegisterAssignCommands(CommandTable& table, App& app,
                             const SavedGamesLocator& saved_games) {
