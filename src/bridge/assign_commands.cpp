@@ -93,31 +93,7 @@ void Simple(CommandTable& table, App& app, const char* name,
 
 Schema AssignStateSchema() { return SchemaOf<AssignState>(); }
 
-Schema TuningStateSchema() {
-  Schema slider = S::Named("TuningSlider", S::Object({{"field", S::String()},
-                                                      {"label", S::String()},
-                                                      {"min", S::Number()},
-                                                      {"max", S::Number()},
-                                                      {"step", S::Number()},
-                                                      {"value", S::Number()},
-                                                      {"shown", S::String()}}));
-  Schema point =
-      S::Named("TuningPoint",
-               S::Object({{"value", S::Number()}, {"label", S::String()}}));
-  return S::Named(
-      "TuningState",
-      S::Object(
-          {{"rows", S::Array(S::Named("TuningPanel",
-                                      S::Object({{"key", S::String()},
-                                                 {"control", S::String()},
-                                                 {"target", S::String()},
-                                                 {"sliders", S::Array(slider)},
-                                                 {"invert", S::Boolean()},
-                                                 {"slider", S::Boolean()},
-                                                 {"userCurve", S::Boolean()},
-                                                 {"points", S::Array(point)},
-                                                 {"curve", S::String()}})))}}));
-}
+Schema TuningStateSchema() { return SchemaOf<TuningState>(); }
 
 void RegisterAxisMarkerCommand(CommandTable& table, App& app,
                                const InputMonitor& monitor) {
