@@ -75,36 +75,7 @@ Schema DetectStateSchema() {
 Schema UnsupportedDeviceSchema() { return SchemaOf<UnsupportedDevice>(); }
 
 // The axis identification dialog: only {open: false} while closed.
-Schema IdentifyStateSchema() {
-  auto later = [](const char* name, Schema schema) {
-    return OptionalField(name, std::move(schema));
-  };
-  return S::Named(
-      "IdentifyState",
-      S::Object(
-          {{"open", S::Boolean()},
-           later("layoutId", S::String()),
-           later("step", S::Integer()),
-           later("total", S::Integer()),
-           later("done", S::Boolean()),
-           later("control",
-                 S::Object({{"id", S::String()}, {"label", S::String()}})
-                     .OrNull()),
-           later("prompt", S::String().OrNull()),
-           later("progress", S::String().OrNull()),
-           later("note", S::String().OrNull()),
-           later("axes", S::Array(S::Object({{"index", S::Integer()},
-                                             {"value", S::Number()},
-                                             {"text", S::String()},
-                                             {"caught", S::Boolean()},
-                                             {"taken", S::Boolean()}}))),
-           later("buttons", S::Array(S::Object({{"number", S::Integer()},
-                                                {"pressed", S::Boolean()}}))),
-           later("visible", S::String().OrNull()),
-           later("canAccept", S::Boolean()),
-           later("canRetry", S::Boolean()),
-           later("summary", S::String().OrNull())}));
-}
+Schema IdentifyStateSchema() { return SchemaOf<IdentifyState>(); }
 
 void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
   const std::vector<ArgSpec> kLayout = {{"layoutId", S::String()}};
