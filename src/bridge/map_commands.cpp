@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/text_run.h"
 #include "bridge/app_commands.h"
 #include "bridge/dispatch.h"
 #include "bridge/intents.h"
@@ -18,69 +17,6 @@ namespace stickwise {
 namespace {
 
 using S = Schema;
-
-Schema RunsSchema() { return SchemaOf<TextRuns>(); }
-
-Schema ColumnSchema() {
-  Schema other =
-      S::Named("MapOther",
-               S::Object({{"aircraft", S::String()}, {"name", S::String()}}));
-  Schema row = S::Named("MapRow", S::Object({{"name", S::String()},
-                                             {"group", S::String().OrNull()},
-                                             {"twin", S::Boolean()},
-                                             {"twins", S::Array(other)},
-                                             {"partners", S::Array(other)},
-                                             {"mapped", S::Boolean()},
-                                             {"selected", S::Boolean()},
-                                             {"justLinked", S::Boolean()},
-                                             {"disabled", S::Boolean()},
-                                             {"removable", S::Boolean()}}));
-  return S::Named(
-      "MapColumn",
-      S::Object(
-          {{"moduleId", S::String()},
-           {"seatId", S::String()},
-           {"aircraft", S::String()},
-           {"seats",
-            S::Array(S::Object({{"id", S::String()}, {"label", S::String()}}))},
-           {"query", S::String()},
-           {"category", S::String().OrNull()},
-           {"loaded", S::Boolean()},
-           {"locked", S::Boolean()},
-           {"categories", S::Array(S::Object({{"value", S::String().OrNull()},
-                                              {"label", S::String()}}))
-                              .OrNull()},
-           {"shownText", S::String().OrNull()},
-           {"rows", S::Array(row)}}));
-}
-
-Schema AutoAssignSchema() {
-  Schema option = S::Object(
-      {{"right", S::String()}, {"why", S::String()}, {"ticked", S::Boolean()}});
-  Schema item = S::Object({{"left", S::String()},
-                           {"possibilities", S::String().OrNull()},
-                           {"options", S::Array(option)}});
-  Schema section = S::Named(
-      "AutoAssignSection",
-      S::Object({{"id", S::Enum({"exact", "concept"})},
-                 {"label", S::String()},
-                 {"open", S::Boolean()},
-                 {"count", S::Integer()},
-                 {"selectAll",
-                  S::Object({{"text", S::String()},
-                             {"ticked", S::String()},
-                             {"rest", S::String()},
-                             {"state", S::Enum({"all", "some", "none"})}})},
-                 {"items", S::Array(item)}}));
-  return S::Named("AutoAssign", S::Object({{"title", S::String()},
-                                           {"empty", S::String().OrNull()},
-                                           {"intro", RunsSchema().OrNull()},
-                                           {"conceptToggle", S::String()},
-                                           {"conceptOpen", S::Boolean()},
-                                           {"sections", S::Array(section)},
-                                           {"addLabel", S::String()},
-                                           {"canAdd", S::Boolean()}}));
-}
 
 void AddIntent(CommandTable& table, App& app, std::string name,
                std::vector<ArgSpec> args,
@@ -119,35 +55,7 @@ void Simple(CommandTable& table, App& app, const char* name,
 
 }  // namespace
 
-Schema MapStateSchema() {
-  auto later = [](const char* name, Schema schema) {
-    return OptionalField(name, std::move(schema));
-  };
-  // Only {open: false} while the tab is not shown.
-  return S::Named(
-      "MapState",
-      S::Object(
-          {{"open", S::Boolean()},
-           later("stats", S::Object({{"groups", S::String()},
-                                     {"commands", S::String()}})),
-           later("hideIdentical", S::Boolean()),
-           later("hideIdenticalLabel", S::String()),
-           later("hideMapped", S::Boolean()),
-           later("onlyMapped", S::Boolean()),
-           later("canAutoAssign", S::Boolean()),
-           later("canExport", S::Boolean()),
-           later("canClear", S::Boolean()),
-           later("clearPrompt", S::String()),
-           later("notice", S::String().OrNull()),
-           later("sameName", RunsSchema().OrNull()),
-           later("step",
-                 S::Object({{"number", S::Integer()}, {"runs", RunsSchema()}})),
-           later("picked", S::String().OrNull()),
-           later("columns", S::Array(ColumnSchema())),
-           later("aircraft", S::Array(S::Object({{"id", S::String()},
-                                                 {"name", S::String()}}))),
-           later("autoAssign", AutoAssignSchema().OrNull())}));
-}
+Schema MapStateSchema() { return SchemaOf<MapState>(); }
 
 void RegisterMapCommands(CommandTable& table, App& app) {
   AddColumnIntent(table, app, "map.set_aircraft", {{"moduleId", S::String()}},
