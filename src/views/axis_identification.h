@@ -89,6 +89,7 @@ struct IdentifyAxis {
   std::string text;     // "2: -0.35"
   bool caught = false;  // the axis this step caught
   bool taken = false;   // caught for an earlier control of this run
+
   static auto Fields() {
     return std::tuple(Member("index", &IdentifyAxis::index),
                       Member("value", &IdentifyAxis::value),

@@ -159,10 +159,11 @@ struct TuningState {
   }
 };
 
+// The panel of one row, and the slice of all rows in their order.
 TuningPanel TuningPanelOf(const TuningRow& row);
 TuningState TuningStateOf(const std::vector<TuningRow>& rows);
 
-// Their JSON.
+// The JSON of TuningPanelOf and of TuningStateOf.
 Json TuningPanelJson(const TuningRow& row);
 Json TuningJson(const std::vector<TuningRow>& rows);
 
