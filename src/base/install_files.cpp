@@ -406,14 +406,6 @@ Result<WrittenFile> WriteKeepingBackup(const std::string& path,
 
 // ---- Records ----------------------------------------------------------------
 
-Json InstallRecord::ToJson() const {
-  Json out = Json::object();
-  out["path"] = path;
-  out["saved_games"] = saved_games ? Json(*saved_games) : Json(nullptr);
-  out["source"] = source;
-  return out;
-}
-
 Json ScanEntry::ToJson() const {
   Json out = Json::object();
   out["path"] = path;

@@ -23,6 +23,7 @@
 #include "base/json.h"
 #include "base/platform.h"
 #include "base/result.h"
+#include "base/shape.h"
 
 namespace stickwise {
 
@@ -32,9 +33,15 @@ struct InstallRecord {
   std::string path;                        // as the registry stores it
   std::optional<std::string> saved_games;  // absent: unknown or missing
   std::string source;  // "registry DCS World", "steam <library>", ...
-  // {"path", "saved_games" (null when absent), "source"}
-  Json ToJson() const;
   bool operator==(const InstallRecord&) const = default;
+
+  static constexpr const char* kShapeName = "InstallRecord";
+  static auto Fields() {
+    return std::tuple(Member("path", &InstallRecord::path),
+                      Member("saved_games", &InstallRecord::saved_games),
+                      Member("source", &InstallRecord::source));
+  }
+  Json ToJson() const { return stickwise::ToJson(*this); }
 };
 
 // What installation discovery reads: the registry, the environment, the

@@ -454,12 +454,7 @@ std::string_view AircraftTypeLabel(AircraftType type) {
   return "Jets";
 }
 
-Json JsonOf(const SeatOption& seat) {
-  Json j = Json::object();
-  j["id"] = seat.id;
-  j["label"] = seat.label;
-  return j;
-}
+Json JsonOf(const SeatOption& seat) { return ToJson(seat); }
 
 Json JsonOf(const AircraftSummary& aircraft) {
   Json seats = Json::array();

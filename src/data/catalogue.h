@@ -12,10 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/install_files.h"
 #include "base/json.h"
+#include "base/shape.h"
 #include "data/source_file.h"
 
 namespace stickwise {
@@ -54,6 +56,11 @@ struct Catalogue {
 struct SeatOption {
   std::string id;
   std::string label;
+
+  static auto Fields() {
+    return std::tuple(Member("id", &SeatOption::id),
+                      Member("label", &SeatOption::label));
+  }
 };
 
 struct AircraftSummary {

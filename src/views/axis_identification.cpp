@@ -152,71 +152,69 @@ Json AxisWalk::Result() const {
   return result;
 }
 
-Json AxisWalk::ToJson() const {
+IdentifyState AxisWalk::State() const {
   const size_t total = controls_.size();
-  Json json = Json::object();
-  json["layoutId"] = layout_id_;
-  json["step"] = done() ? total : step_ + 1;
-  json["total"] = total;
-  json["done"] = done();
+  IdentifyState state;
+  state.open = true;
+  state.layout_id = layout_id_;
+  state.step = done() ? total : step_ + 1;
+  state.total = total;
+  state.done = done();
   if (done()) {
-    json["control"] = nullptr;
-    json["prompt"] = nullptr;
-    json["progress"] = nullptr;
+    state.control.emplace();
+    state.prompt.emplace();
+    state.progress.emplace();
   } else {
     const DeviceControl& control = controls_[step_];
-    json["control"] = Json{{"id", control.id}, {"label", control.label}};
-    json["prompt"] = "Move " + control.label + " — all the way, then back.";
-    json["progress"] = std::to_string(step_ + 1) + " of " +
-                       std::to_string(total) +
-                       " · anything you skip keeps its guessed position";
+    state.control = IdentifyControl{control.id, control.label};
+    state.prompt = "Move " + control.label + " — all the way, then back.";
+    state.progress = std::to_string(step_ + 1) + " of " +
+                     std::to_string(total) +
+                     " · anything you skip keeps its guessed position";
   }
   const bool seen = shown_ && !shown_->axes.empty();
   if (done()) {
-    json["note"] = nullptr;
+    state.note.emplace();
   } else if (!seen) {
-    json["note"] =
+    state.note =
         "No controller seen yet. Press a button on it first — a controller "
         "stays hidden until it has been used once.";
   } else if (!caught_) {
-    json["note"] = "Waiting…";
+    state.note = "Waiting…";
   } else {
-    json["note"] = "Caught axis " + std::to_string(*caught_) +
-                   ". If that was the wrong control, move the right one "
-                   "instead.";
+    state.note = "Caught axis " + std::to_string(*caught_) +
+                 ". If that was the wrong control, move the right one "
+                 "instead.";
   }
-  Json axes = Json::array();
-  Json buttons = Json::array();
+  std::vector<IdentifyAxis>& axes = state.axes.emplace();
+  std::vector<IdentifyButton>& buttons = state.buttons.emplace();
   if (shown_) {
     for (size_t i = 0; i < shown_->axes.size(); ++i) {
-      axes.push_back(Json{
-          {"index", i},
-          {"value", shown_->axes[i]},
-          {"text", std::to_string(i) + ": " + TwoDecimals(shown_->axes[i])},
-          {"caught", caught_ == i},
-          {"taken", Taken(i)}});
+      axes.push_back({i, shown_->axes[i],
+                      std::to_string(i) + ": " + TwoDecimals(shown_->axes[i]),
+                      caught_ == i, Taken(i)});
     }
     for (size_t i = 0; i < shown_->buttons.size(); ++i) {
-      buttons.push_back(
-          Json{{"number", i + 1}, {"pressed", shown_->buttons[i]}});
+      buttons.push_back({i + 1, shown_->buttons[i]});
     }
   }
-  json["axes"] = std::move(axes);
-  json["buttons"] = std::move(buttons);
-  json["visible"] =
-      seen ? Json(Counted(shown_->axes.size(), "axis", "axes") + " and " +
-                  Counted(shown_->buttons.size(), "button", "buttons") +
-                  " are visible on this device. A control that moves neither "
-                  "is one it cannot report.")
-           : Json(nullptr);
-  json["canAccept"] = CanAccept();
-  json["canRetry"] = CanAccept();
-  json["summary"] = done() ? Json("Done — " + std::to_string(result_.size()) +
-                                  " of " + std::to_string(total) +
-                                  " identified. The live dot on the tuning "
-                                  "graph now follows the real thing.")
-                           : Json(nullptr);
-  return json;
+  state.visible.emplace();
+  if (seen) {
+    state.visible = Counted(shown_->axes.size(), "axis", "axes") + " and " +
+                    Counted(shown_->buttons.size(), "button", "buttons") +
+                    " are visible on this device. A control that moves "
+                    "neither is one it cannot report.";
+  }
+  state.can_accept = CanAccept();
+  state.can_retry = CanAccept();
+  state.summary.emplace();
+  if (done()) {
+    state.summary = "Done — " + std::to_string(result_.size()) + " of " +
+                    std::to_string(total) +
+                    " identified. The live dot on the tuning graph now "
+                    "follows the real thing.";
+  }
+  return state;
 }
 
 AxisIdentifyDialog::AxisIdentifyDialog(InputMonitor& monitor,
@@ -328,10 +326,7 @@ Json AxisIdentifyDialog::State() const {
 }
 
 Json AxisIdentifyDialog::StateLocked() const {
-  if (!walk_) return Json{{"open", false}};
-  Json state = Json{{"open", true}};
-  state.update(walk_->ToJson());
-  return state;
+  return ToJson(walk_ ? walk_->State() : IdentifyState{});
 }
 
 }  // namespace stickwise

@@ -26,11 +26,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "base/shape.h"
 #include "controllers/device_catalogue.h"
 #include "controllers/report_descriptor.h"
 #include "data/settings_records.h"
@@ -67,6 +69,86 @@ struct AxisSample {
 AxisSample SampleFromState(std::span<const ReportPlan> plans,
                            const ControlState& state);
 
+// ---- The dialog's state, as the page shows it
+
+// The control the step asks for.
+struct IdentifyControl {
+  std::string id;
+  std::string label;
+
+  static auto Fields() {
+    return std::tuple(Member("id", &IdentifyControl::id),
+                      Member("label", &IdentifyControl::label));
+  }
+};
+
+// One of the device's axes as the last sample showed it.
+struct IdentifyAxis {
+  size_t index = 0;
+  double value = 0;
+  std::string text;     // "2: -0.35"
+  bool caught = false;  // the axis this step caught
+  bool taken = false;   // caught for an earlier control of this run
+
+  static auto Fields() {
+    return std::tuple(Member("index", &IdentifyAxis::index),
+                      Member("value", &IdentifyAxis::value),
+                      Member("text", &IdentifyAxis::text),
+                      Member("caught", &IdentifyAxis::caught),
+                      Member("taken", &IdentifyAxis::taken));
+  }
+};
+
+// One of the device's buttons, numbered from 1.
+struct IdentifyButton {
+  size_t number = 0;
+  bool pressed = false;
+
+  static auto Fields() {
+    return std::tuple(Member("number", &IdentifyButton::number),
+                      Member("pressed", &IdentifyButton::pressed));
+  }
+};
+
+// Only `open` while the dialog is closed; every other field is there while
+// it is open. Texts not shown at the moment are null.
+struct IdentifyState {
+  bool open = false;
+  std::optional<std::string> layout_id;
+  std::optional<size_t> step;  // from 1; the total once done
+  std::optional<size_t> total;
+  std::optional<bool> done;
+  std::optional<std::optional<IdentifyControl>> control;
+  std::optional<std::optional<std::string>> prompt;
+  std::optional<std::optional<std::string>> progress;
+  std::optional<std::optional<std::string>> note;
+  std::optional<std::vector<IdentifyAxis>> axes;
+  std::optional<std::vector<IdentifyButton>> buttons;
+  std::optional<std::optional<std::string>> visible;
+  std::optional<bool> can_accept;
+  std::optional<bool> can_retry;
+  std::optional<std::optional<std::string>> summary;
+
+  static constexpr const char* kShapeName = "IdentifyState";
+  static auto Fields() {
+    using I = IdentifyState;
+    return std::tuple(
+        Member("open", &I::open), OmittedWhenEmpty("layoutId", &I::layout_id),
+        OmittedWhenEmpty("step", &I::step),
+        OmittedWhenEmpty("total", &I::total),
+        OmittedWhenEmpty("done", &I::done),
+        OmittedWhenEmpty("control", &I::control),
+        OmittedWhenEmpty("prompt", &I::prompt),
+        OmittedWhenEmpty("progress", &I::progress),
+        OmittedWhenEmpty("note", &I::note), OmittedWhenEmpty("axes", &I::axes),
+        OmittedWhenEmpty("buttons", &I::buttons),
+        OmittedWhenEmpty("visible", &I::visible),
+        OmittedWhenEmpty("canAccept", &I::can_accept),
+        OmittedWhenEmpty("canRetry", &I::can_retry),
+        OmittedWhenEmpty("summary", &I::summary));
+  }
+};
+
 // The walk itself, without I/O.
 class AxisWalk {
  public:
@@ -91,11 +173,8 @@ class AxisWalk {
   // Control id to axis index, in table order of the controls.
   Json Result() const;
 
-  // {layoutId, step, total, done, control: {id, label} | null, prompt,
-  //  progress, note, axes: [{index, value, text, caught, taken}],
-  //  buttons: [{number, pressed}], visible, canAccept, canRetry, summary}.
-  // Texts not shown at the moment are null.
-  Json ToJson() const;
+  // The open dialog's state at this point of the walk.
+  IdentifyState State() const;
 
  private:
   void NextStep();
@@ -143,7 +222,7 @@ class AxisIdentifyDialog {
   // Closes without saving.
   Json Close();
 
-  // {open: false} when closed, else {open: true, ...the walk}.
+  // The JSON of the IdentifyState: {open: false} when closed.
   Json State() const;
 
  private:

@@ -33,7 +33,7 @@ std::vector<DeviceControl> Axes(std::initializer_list<const char*> ids) {
 
 // The walk's visible state in one line: "step 2/3 caught 1 | note".
 std::string Show(const AxisWalk& walk) {
-  Json json = walk.ToJson();
+  Json json = ToJson(walk.State());
   std::string caught = "-";
   for (const Json& axis : json["axes"]) {
     if (axis["caught"].get<bool>())
@@ -124,7 +124,7 @@ TEST(AxisWalkTest, TextsOfAStep) {
   AxisWalk walk("x56-stick", Axes({"JOY_X", "JOY_Y"}));
   walk.Sample(AxisSample{{0, 0}, {false, true, false}});
   walk.Sample(AxisSample{{-0.456, 0}, {false, true, false}});
-  Json json = walk.ToJson();
+  Json json = ToJson(walk.State());
   EXPECT_EQ(json["prompt"], "Move Label of JOY_X — all the way, then back.");
   EXPECT_EQ(json["progress"],
             "1 of 2 · anything you skip keeps its guessed position");
@@ -141,13 +141,13 @@ TEST(AxisWalkTest, TextsOfAStep) {
   EXPECT_EQ(json["canAccept"], true);
 
   walk.Sample(AxisSample{{0}, {true}});
-  EXPECT_EQ(walk.ToJson()["visible"],
+  EXPECT_EQ(ToJson(walk.State())["visible"],
             "1 axis and 1 button are visible on this device. A control that "
             "moves neither is one it cannot report.");
 
   AxisWalk none("x56-stick", {});
   EXPECT_TRUE(none.done());
-  EXPECT_EQ(none.ToJson()["summary"],
+  EXPECT_EQ(ToJson(none.State())["summary"],
             "Done — 0 of 0 identified. The live dot on the tuning graph now "
             "follows the real thing.");
 }
@@ -164,7 +164,7 @@ TEST(AxisWalkTest, ChipsShowTwoDecimalsAsThePageWould) {
   for (const auto& [value, text] : cases) axes.push_back(value);
   AxisWalk walk("x56-stick", Axes({"JOY_X"}));
   walk.Sample(AxisSample{axes, {}});
-  const Json chips = walk.ToJson()["axes"];
+  const Json chips = ToJson(walk.State())["axes"];
   ASSERT_EQ(chips.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(chips[i]["text"], std::to_string(i) + ": " + cases[i].second);

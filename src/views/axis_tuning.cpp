@@ -179,44 +179,45 @@ GraphPoint MarkerPosition(const AxisFilter& filter, double t) {
   return GraphPosition(input, ResponseCurveValue(filter, input));
 }
 
-Json TuningPanelJson(const TuningRow& row) {
+TuningPanel TuningPanelOf(const TuningRow& row) {
   const AxisFilter& filter = row.filter;
-  const bool user_curve = IsUserCurve(filter);
-  Json sliders = Json::array();
+  TuningPanel panel;
+  panel.key = row.command_key;
+  panel.control = row.control_id;
+  panel.target = row.command_name + kDot + row.control_label;
+  panel.user_curve = IsUserCurve(filter);
   for (const SliderSpec& spec : kSliders) {
-    if (user_curve && std::string_view(spec.field) == "curvature") continue;
+    if (panel.user_curve && std::string_view(spec.field) == "curvature") {
+      continue;
+    }
     const double value = SliderField(filter, spec.field);
-    sliders.push_back(Json{{"field", spec.field},
-                           {"label", spec.label},
-                           {"min", spec.min},
-                           {"max", spec.max},
-                           {"step", kStep},
-                           {"value", value},
-                           {"shown", Shown(value, spec.percent)}});
+    panel.sliders.push_back({spec.field, spec.label, spec.min, spec.max, kStep,
+                             value, Shown(value, spec.percent)});
   }
-  Json points = Json::array();
-  if (user_curve) {
+  panel.invert = filter.invert;
+  panel.slider = filter.slider;
+  if (panel.user_curve) {
     for (size_t i = 0; i < filter.curvature.size(); ++i) {
       // Labelled in steps of 10 whatever the number of points.
-      points.push_back(Json{{"value", filter.curvature[i]},
-                            {"label", std::to_string(i * 10)}});
+      panel.points.push_back({filter.curvature[i], std::to_string(i * 10)});
     }
   }
-  return Json{{"key", row.command_key},
-              {"control", row.control_id},
-              {"target", row.command_name + kDot + row.control_label},
-              {"sliders", std::move(sliders)},
-              {"invert", filter.invert},
-              {"slider", filter.slider},
-              {"userCurve", user_curve},
-              {"points", std::move(points)},
-              {"curve", ResponsePath(filter)}};
+  panel.curve = ResponsePath(filter);
+  return panel;
+}
+
+TuningState TuningStateOf(const std::vector<TuningRow>& rows) {
+  TuningState state;
+  for (const TuningRow& row : rows) state.rows.push_back(TuningPanelOf(row));
+  return state;
+}
+
+Json TuningPanelJson(const TuningRow& row) {
+  return ToJson(TuningPanelOf(row));
 }
 
 Json TuningJson(const std::vector<TuningRow>& rows) {
-  Json panels = Json::array();
-  for (const TuningRow& row : rows) panels.push_back(TuningPanelJson(row));
-  return Json{{"rows", std::move(panels)}};
+  return ToJson(TuningStateOf(rows));
 }
 
 }  // namespace stickwise

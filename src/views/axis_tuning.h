@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/json.h"
 #include "base/result.h"
+#include "base/shape.h"
 #include "controllers/device_catalogue.h"
 #include "data/axis_curve.h"
 #include "data/profile_format.h"
@@ -83,14 +85,86 @@ std::string ResponsePath(const AxisFilter& filter);
 // The live marker of input `t`: the point on the curve at that input.
 GraphPoint MarkerPosition(const AxisFilter& filter, double t);
 
-// One panel for the page:
-//   {key, control, target, sliders: [{field, label, min, max, step, value,
-//    shown}], invert, slider, userCurve, points: [{value, label}], curve}
-// `sliders` holds the Curvature row only when the filter is not a user
-// curve; `points` only when it is.
-Json TuningPanelJson(const TuningRow& row);
+// ---- What the page shows
 
-// The tuning slice: {rows: [panel…]}.
+// One slider row of a panel: its field (as TuningChange names it), range
+// and step, and the value as written beside it ("10%", "-0.25").
+struct TuningSlider {
+  std::string field;
+  std::string label;
+  double min = 0;
+  double max = 0;
+  double step = 0;
+  double value = 0;
+  std::string shown;
+
+  static constexpr const char* kShapeName = "TuningSlider";
+  static auto Fields() {
+    return std::tuple(Member("field", &TuningSlider::field),
+                      Member("label", &TuningSlider::label),
+                      Member("min", &TuningSlider::min),
+                      Member("max", &TuningSlider::max),
+                      Member("step", &TuningSlider::step),
+                      Member("value", &TuningSlider::value),
+                      Member("shown", &TuningSlider::shown));
+  }
+};
+
+// One point of a user curve, labelled by its input ("0" … "100").
+struct TuningPoint {
+  double value = 0;
+  std::string label;
+
+  static constexpr const char* kShapeName = "TuningPoint";
+  static auto Fields() {
+    return std::tuple(Member("value", &TuningPoint::value),
+                      Member("label", &TuningPoint::label));
+  }
+};
+
+// One row's panel. `sliders` holds the Curvature row only when the filter
+// is not a user curve; `points` only when it is.
+struct TuningPanel {
+  std::string key;      // the command key
+  std::string control;  // the control id
+  std::string target;   // "Pitch · Stick - Y axis"
+  std::vector<TuningSlider> sliders;
+  bool invert = false;
+  bool slider = false;
+  bool user_curve = false;
+  std::vector<TuningPoint> points;
+  std::string curve;  // ResponsePath
+
+  static constexpr const char* kShapeName = "TuningPanel";
+  static auto Fields() {
+    return std::tuple(Member("key", &TuningPanel::key),
+                      Member("control", &TuningPanel::control),
+                      Member("target", &TuningPanel::target),
+                      Member("sliders", &TuningPanel::sliders),
+                      Member("invert", &TuningPanel::invert),
+                      Member("slider", &TuningPanel::slider),
+                      Member("userCurve", &TuningPanel::user_curve),
+                      Member("points", &TuningPanel::points),
+                      Member("curve", &TuningPanel::curve));
+  }
+};
+
+// The tuning slice: one panel per row.
+struct TuningState {
+  std::vector<TuningPanel> rows;
+
+  static constexpr const char* kShapeName = "TuningState";
+  static auto Fields() {
+    return std::tuple(Member("rows", &TuningState::rows));
+  }
+};
+
+// The panel of one row, and the slice of all rows in their order.
+TuningPanel TuningPanelOf(const TuningRow& row);
+TuningState TuningStateOf(const std::vector<TuningRow>& rows);
+
+// The JSON of TuningPanelOf and of TuningStateOf.
+Json TuningPanelJson(const TuningRow& row);
 Json TuningJson(const std::vector<TuningRow>& rows);
 
 }  // namespace stickwise

@@ -10,17 +10,13 @@
 namespace stickwise {
 namespace {
 
-Json Run(std::string text, bool bold = false) {
-  return ToJson(
-      TextRun{std::move(text), bold ? TextStyle::kBold : TextStyle::kPlain});
-}
-
 std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string_view SectionOf(Confidence confidence) {
-  return confidence == Confidence::kExact ? "exact" : "concept";
+SuggestionSection SectionOf(Confidence confidence) {
+  return confidence == Confidence::kExact ? SuggestionSection::kExact
+                                          : SuggestionSection::kConcept;
 }
 
 bool HasName(const LoadedSeat& seat, const std::string& name) {
@@ -338,12 +334,12 @@ Status CommandMapView::Tick(const std::string& left, const std::string& right,
 
 Status CommandMapView::TickSection(const std::string& section, bool on) {
   if (!auto_assign_) return Error("Auto-assign is not open");
-  if (section != "exact" && section != "concept") {
-    return Error("No section " + section);
-  }
+  const std::optional<SuggestionSection> named =
+      EnumFromName<SuggestionSection>(section);
+  if (!named) return Error("No section " + section);
   for (const PairSuggestion& suggestion : auto_assign_->suggestions) {
     for (const PairOption& option : suggestion.options) {
-      if (SectionOf(option.confidence) != section) continue;
+      if (SectionOf(option.confidence) != *named) continue;
       if (on) {
         auto_assign_->ticked.insert({suggestion.left_name, option.right_name});
       } else {
@@ -409,66 +405,43 @@ CommandMapView::Lookup CommandMapView::BuildLookup() const {
   return lookup;
 }
 
-// A column:
-//  {moduleId, seatId, aircraft (display name), seats: [{id, label}] (only
-//   with more than one), loaded, query, category, categories: [{value,
-//   label}] | null, shownText, locked,
-//   rows: [{name, group (id | null), twin, twins: [{aircraft, name}],
-//           partners: [{aircraft, name}], mapped, selected, justLinked,
-//           disabled, removable}]}
-Json CommandMapView::ColumnJson(size_t index, const Lookup& lookup) const {
+MapColumn CommandMapView::ColumnState(size_t index,
+                                      const Lookup& lookup) const {
   const Column& column = columns_[index];
-  Json json = Json::object();
-  json["moduleId"] = column.module_id;
-  json["seatId"] = column.seat_id;
-  json["aircraft"] = DisplayName(column.module_id);
-  Json seats = Json::array();
+  MapColumn state;
+  state.module_id = column.module_id;
+  state.seat_id = column.seat_id;
+  state.aircraft = DisplayName(column.module_id);
   if (const AircraftSummary* aircraft = Aircraft(column.module_id)) {
-    if (aircraft->seats.size() > 1) {
-      for (const SeatOption& seat : aircraft->seats) {
-        seats.push_back(Json{{"id", seat.id}, {"label", seat.label}});
-      }
-    }
+    if (aircraft->seats.size() > 1) state.seats = aircraft->seats;
   }
-  json["seats"] = std::move(seats);
-  json["query"] = column.query;
-  json["category"] = column.category ? Json(*column.category) : Json(nullptr);
+  state.query = column.query;
+  state.category = column.category;
   const bool loaded = Loaded(column);
-  json["loaded"] = loaded;
+  state.loaded = loaded;
   const bool locked = picked_ && picked_->module == column.module_id;
-  json["locked"] = locked;
-  if (!loaded) {
-    json["categories"] = nullptr;
-    json["shownText"] = nullptr;
-    json["rows"] = Json::array();
-    return json;
-  }
+  state.locked = locked;
+  if (!loaded) return state;
   const LoadedSeat& seat = *column.loaded;
-  if (seat.categories.empty()) {
-    json["categories"] = nullptr;
-  } else {
+  if (!seat.categories.empty()) {
     std::map<std::string, size_t> counts;
     for (const Command& command : seat.commands) {
       for (const std::string& category : command.categories) ++counts[category];
     }
-    Json categories = Json::array();
-    categories.push_back(Json{
-        {"value", nullptr},
-        {"label", "All categories (" +
-                      GroupDigits(static_cast<int64_t>(seat.commands.size())) +
-                      ")"}});
+    std::vector<MapCategory>& categories = state.categories.emplace();
+    categories.push_back(
+        {std::nullopt,
+         "All categories (" +
+             GroupDigits(static_cast<int64_t>(seat.commands.size())) + ")"});
     for (const std::string& category : seat.categories) {
-      categories.push_back(Json{
-          {"value", category},
-          {"label", category + " (" +
-                        GroupDigits(static_cast<int64_t>(counts[category])) +
-                        ")"}});
+      categories.push_back(
+          {category, category + " (" +
+                         GroupDigits(static_cast<int64_t>(counts[category])) +
+                         ")"});
     }
-    json["categories"] = std::move(categories);
   }
 
   const std::string needle = AsciiLowered(Trimmed(column.query));
-  Json rows = Json::array();
   size_t shown = 0;
   for (const Command& command : seat.commands) {
     const std::string& name = command.name;
@@ -491,169 +464,137 @@ Json CommandMapView::ColumnJson(size_t index, const Lookup& lookup) const {
     if (shown == kMapRowLimit) break;
     ++shown;
 
-    Json twin_of = Json::array();
-    Json partners = Json::array();
+    MapRow row;
+    row.name = name;
+    if (group != nullptr) row.group = group->id;
+    row.twin = twin;
     for (size_t other = 0; other < columns_.size(); ++other) {
       if (other == index || !Loaded(columns_[other])) continue;
       const std::set<std::string>& there = lookup.names[other];
       const std::string aircraft = DisplayName(columns_[other].module_id);
-      if (twin && there.count(name)) {
-        twin_of.push_back(Json{{"aircraft", aircraft}, {"name", name}});
-      }
+      if (twin && there.count(name)) row.twins.push_back({aircraft, name});
       if (group == nullptr) continue;
       for (const GroupMember& partner : group->members) {
         if (partner.name != name && there.count(partner.name)) {
-          partners.push_back(
-              Json{{"aircraft", aircraft}, {"name", partner.name}});
+          row.partners.push_back({aircraft, partner.name});
         }
       }
     }
     const bool selected =
         picked_ && picked_->module == column.module_id && picked_->name == name;
-    const bool just_linked = std::find(just_linked_.begin(), just_linked_.end(),
-                                       name) != just_linked_.end();
-    const bool has_partners = !partners.empty();
-    Json row = Json::object();
-    row["name"] = name;
-    row["group"] = group ? Json(group->id) : Json(nullptr);
-    row["twin"] = twin;
-    row["twins"] = std::move(twin_of);
-    row["partners"] = std::move(partners);
-    row["mapped"] = twin || has_partners;
-    row["selected"] = selected;
-    row["justLinked"] = just_linked;
-    row["disabled"] = (twin && !selected) || (locked && !selected);
-    row["removable"] = has_partners;
-    rows.push_back(std::move(row));
+    const bool has_partners = !row.partners.empty();
+    row.mapped = twin || has_partners;
+    row.selected = selected;
+    row.just_linked = std::find(just_linked_.begin(), just_linked_.end(),
+                                name) != just_linked_.end();
+    row.disabled = (twin && !selected) || (locked && !selected);
+    row.removable = has_partners;
+    state.rows.push_back(std::move(row));
   }
-  json["shownText"] = std::to_string(shown) + " shown";
-  json["rows"] = std::move(rows);
-  return json;
+  state.shown_text = std::to_string(shown) + " shown";
+  return state;
 }
 
-// The auto-assign dialog:
-//  {title, empty (text | null), intro: [runs] | null, conceptOpen,
-//   conceptToggle, addLabel, canAdd,
-//   sections: [{id, label, open, selectAll: {text, ticked (bold), rest,
-//               state: "all"|"some"|"none"},
-//               items: [{left, possibilities (text | null),
-//                        options: [{right, why, ticked}]}]}]}
-Json CommandMapView::AutoAssignJson() const {
+AutoAssignDialog CommandMapView::AutoAssignState() const {
   const AutoAssign& dialog = *auto_assign_;
   const size_t n = dialog.suggestions.size();
-  Json json = Json::object();
-  json["title"] =
+  AutoAssignDialog state;
+  state.title =
       "Auto-assign: " + Plural(n, "command", "commands") + " with a candidate";
-  json["empty"] =
-      n == 0 ? Json("Nothing left to suggest between the " + dialog.left_label +
-                    " and the " + dialog.right_label +
-                    ". Commands worded the same already match without a "
-                    "mapping; the rest differ enough that pairing them is a "
-                    "judgement call \u2014 which is what the two columns are "
-                    "for.")
-             : Json(nullptr);
-  json["intro"] =
-      n == 0
-          ? Json(nullptr)
-          : Json::array(
-                {Run("How " + dialog.left_label +
-                     " commands line up with the " + dialog.right_label + ". "),
-                 Run("Nothing is ticked.", true),
-                 Run(" An accepted pair is treated as fact from then on, in "
-                     "both directions, and it merges whatever each side was "
-                     "already linked to \u2014 so a wrong one spreads "
-                     "further than the row it is on.")});
-  Json sections = Json::array();
-  for (const char* id : {"exact", "concept"}) {
-    Json items = Json::array();
+  if (n == 0) {
+    state.empty = "Nothing left to suggest between the " + dialog.left_label +
+                  " and the " + dialog.right_label +
+                  ". Commands worded the same already match without a "
+                  "mapping; the rest differ enough that pairing them is a "
+                  "judgement call \u2014 which is what the two columns are "
+                  "for.";
+  } else {
+    state.intro = {
+        Plain("How " + dialog.left_label + " commands line up with the " +
+              dialog.right_label + ". "),
+        Bold("Nothing is ticked."),
+        Plain(" An accepted pair is treated as fact from then on, in "
+              "both directions, and it merges whatever each side was "
+              "already linked to \u2014 so a wrong one spreads "
+              "further than the row it is on.")};
+  }
+  for (SuggestionSection id :
+       {SuggestionSection::kExact, SuggestionSection::kConcept}) {
+    AutoAssignSection section;
+    section.id = id;
     size_t options_in = 0;
     size_t ticked_in = 0;
     for (const PairSuggestion& suggestion : dialog.suggestions) {
-      Json options = Json::array();
+      AutoAssignItem item;
+      item.left = suggestion.left_name;
       for (const PairOption& option : suggestion.options) {
         if (SectionOf(option.confidence) != id) continue;
         const bool ticked =
             dialog.ticked.count({suggestion.left_name, option.right_name}) > 0;
         ++options_in;
         ticked_in += ticked ? 1 : 0;
-        options.push_back(Json{{"right", option.right_name},
-                               {"why", option.why},
-                               {"ticked", ticked}});
+        item.options.push_back({option.right_name, option.why, ticked});
       }
-      if (options.empty()) continue;
-      const size_t count = options.size();
-      items.push_back(Json{
-          {"left", suggestion.left_name},
-          {"possibilities", count > 1
-                                ? Json(std::to_string(count) + " possibilities")
-                                : Json(nullptr)},
-          {"options", std::move(options)}});
+      if (item.options.empty()) continue;
+      const size_t count = item.options.size();
+      if (count > 1)
+        item.possibilities = std::to_string(count) + " possibilities";
+      section.items.push_back(std::move(item));
     }
-    const bool exact = std::string_view(id) == "exact";
-    const std::string label =
+    const bool exact = id == SuggestionSection::kExact;
+    section.label =
         exact ? "Same name once punctuation is ignored" : "Shared concept";
-    const size_t suggestions_in = items.size();
-    sections.push_back(
-        Json{{"id", id},
-             {"label", label},
-             {"open", exact || dialog.concept_open},
-             {"count", suggestions_in},
-             {"selectAll",
-              Json{{"text", label + " \u2014 select all " +
-                                std::to_string(options_in) + " \u00B7 "},
-                   {"ticked", std::to_string(ticked_in)},
-                   {"rest", " ticked"},
-                   {"state", options_in > 0 && ticked_in == options_in ? "all"
-                             : ticked_in > 0                           ? "some"
-                                             : "none"}}},
-             {"items", std::move(items)}});
+    section.open = exact || dialog.concept_open;
+    section.count = static_cast<int64_t>(section.items.size());
+    section.select_all = {section.label + " \u2014 select all " +
+                              std::to_string(options_in) + " \u00B7 ",
+                          std::to_string(ticked_in), " ticked",
+                          options_in > 0 && ticked_in == options_in
+                              ? TickedState::kAll
+                          : ticked_in > 0 ? TickedState::kSome
+                                          : TickedState::kNone};
+    state.sections.push_back(std::move(section));
   }
-  const size_t concept_count = sections[1]["count"].get<size_t>();
-  json["conceptToggle"] =
+  state.concept_toggle =
       std::string(dialog.concept_open ? "\u25BE" : "\u25B8") +
-      " Worth a look: " + std::to_string(concept_count) +
+      " Worth a look: " + std::to_string(state.sections[1].count) +
       " matched on a shared word";
-  json["conceptOpen"] = dialog.concept_open;
-  json["sections"] = std::move(sections);
+  state.concept_open = dialog.concept_open;
   const size_t ticked = dialog.ticked.size();
-  json["addLabel"] = "Add " + Plural(ticked, "mapping", "mappings");
-  json["canAdd"] = ticked > 0;
-  return json;
+  state.add_label = "Add " + Plural(ticked, "mapping", "mappings");
+  state.can_add = ticked > 0;
+  return state;
 }
 
-// The map slice:
-//  {open, stats: {groups, commands, text}, hideIdentical, hideIdenticalLabel,
-//   hideMapped, onlyMapped, canAutoAssign, canExport, canClear, clearPrompt,
-//   notice, sameName: [runs] | null, step: {number, runs} , picked (name |
-//   null), columns: [column…], autoAssign (dialog | null)}
-Json CommandMapView::ToJson() const {
-  Json json = Json::object();
-  json["open"] = is_open();
-  if (!is_open()) return json;
+MapState CommandMapView::State() const {
+  MapState state;
+  state.open = is_open();
+  if (!is_open()) return state;
   const Lookup lookup = BuildLookup();
   const std::set<std::string>& twins = lookup.twins;
   const CommandMapStats stats = MapStats(effective_);
-  json["stats"] = Json{{"groups", GroupDigits(stats.groups)},
-                       {"commands", GroupDigits(stats.commands)}};
-  json["hideIdentical"] = hide_identical_;
-  json["hideIdenticalLabel"] = "Hide identical names (" +
+  state.stats = {GroupDigits(stats.groups), GroupDigits(stats.commands)};
+  state.hide_identical = hide_identical_;
+  state.hide_identical_label = "Hide identical names (" +
                                GroupDigits(static_cast<int64_t>(twins.size())) +
                                ")";
-  json["hideMapped"] = hide_mapped_;
-  json["onlyMapped"] = only_mapped_;
+  state.hide_mapped = hide_mapped_;
+  state.only_mapped = only_mapped_;
   size_t loaded = 0;
   for (const Column& column : columns_) loaded += Loaded(column) ? 1 : 0;
-  json["canAutoAssign"] = loaded >= 2;
-  json["canExport"] = !effective_.groups.empty();
-  json["canClear"] = !pairings_.groups.empty() || !pairings_.detached.empty();
-  json["clearPrompt"] = ClearPrompt();
-  json["notice"] = notice_ ? Json(*notice_) : Json(nullptr);
-  json["sameName"] =
-      same_name_
-          ? Json::array({Run("Both aircraft call it "), Run(*same_name_, true),
-                         Run(". Identical wording is matched automatically "
-                             "\u2014 there is no pair to make, and none was.")})
-          : Json(nullptr);
+  state.can_auto_assign = loaded >= 2;
+  state.can_export = !effective_.groups.empty();
+  state.can_clear = !pairings_.groups.empty() || !pairings_.detached.empty();
+  state.clear_prompt = ClearPrompt();
+  state.notice = notice_;
+  state.same_name.emplace();
+  if (same_name_) {
+    state.same_name =
+        TextRuns{Plain("Both aircraft call it "), Bold(*same_name_),
+                 Plain(". Identical wording is matched automatically "
+                       "\u2014 there is no pair to make, and none was.")};
+  }
+  MapStep& step = state.step.emplace();
   if (picked_) {
     std::vector<std::string> others;
     for (const Column& column : columns_) {
@@ -670,28 +611,25 @@ Json CommandMapView::ToJson() const {
       other_text += name;
     }
     if (other_text.empty()) other_text = "other side";
-    json["step"] = Json{
-        {"number", 2},
-        {"runs", Json::array({Run("Picked "), Run(picked_->name, true),
-                              Run(" from the " + DisplayName(picked_->module) +
-                                  ". Now click what it is called on the "),
-                              Run(other_text, true), Run(".")})}};
-  } else {
-    json["step"] = Json{{"number", 1}, {"runs", Json::array()}};
+    step.number = 2;
+    step.runs = {Plain("Picked "), Bold(picked_->name),
+                 Plain(" from the " + DisplayName(picked_->module) +
+                       ". Now click what it is called on the "),
+                 Bold(other_text), Plain(".")};
   }
-  json["picked"] = picked_ ? Json(picked_->name) : Json(nullptr);
-  Json columns = Json::array();
+  state.picked.emplace();
+  if (picked_) state.picked = picked_->name;
+  std::vector<MapColumn>& columns = state.columns.emplace();
   for (size_t i = 0; i < columns_.size(); ++i) {
-    columns.push_back(ColumnJson(i, lookup));
+    columns.push_back(ColumnState(i, lookup));
   }
-  json["columns"] = std::move(columns);
-  Json aircraft = Json::array();
+  std::vector<MapAircraft>& aircraft = state.aircraft.emplace();
   for (const AircraftSummary& a : source_->aircraft) {
-    aircraft.push_back(Json{{"id", a.id}, {"name", a.display_name}});
+    aircraft.push_back({a.id, a.display_name});
   }
-  json["aircraft"] = std::move(aircraft);
-  json["autoAssign"] = auto_assign_ ? AutoAssignJson() : Json(nullptr);
-  return json;
+  state.auto_assign.emplace();
+  if (auto_assign_) state.auto_assign = AutoAssignState();
+  return state;
 }
 
 }  // namespace stickwise

@@ -12,12 +12,14 @@
 // every posted change one at a time under its lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,8 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "base/settings_store.h"
+#include "base/shape.h"
+#include "base/text_run.h"
 #include "matching/command_map.h"
 #include "matching/matcher.h"
 #include "views/window.h"
@@ -35,6 +39,265 @@ namespace stickwise {
 inline constexpr size_t kMapRowLimit = 400;
 // How long a new pair's two rows stay marked.
 inline constexpr int64_t kJustLinkedMs = 1200;
+
+// ---- The map slice, as the page shows it
+
+// The same command in another column (a twin), or a command paired with
+// this one there (a partner).
+struct MapOther {
+  std::string aircraft;  // the column's display name
+  std::string name;
+
+  static constexpr const char* kShapeName = "MapOther";
+  static auto Fields() {
+    return std::tuple(Member("aircraft", &MapOther::aircraft),
+                      Member("name", &MapOther::name));
+  }
+};
+
+// One command of a column.
+struct MapRow {
+  std::string name;
+  std::optional<std::string> group;  // its group's id in the effective map
+  bool twin = false;                 // every loaded column has the name
+  std::vector<MapOther> twins;
+  std::vector<MapOther> partners;
+  bool mapped = false;  // a twin, or with partners
+  bool selected = false;
+  bool just_linked = false;
+  bool disabled = false;
+  bool removable = false;  // with partners
+
+  static constexpr const char* kShapeName = "MapRow";
+  static auto Fields() {
+    return std::tuple(
+        Member("name", &MapRow::name), Member("group", &MapRow::group),
+        Member("twin", &MapRow::twin), Member("twins", &MapRow::twins),
+        Member("partners", &MapRow::partners),
+        Member("mapped", &MapRow::mapped),
+        Member("selected", &MapRow::selected),
+        Member("justLinked", &MapRow::just_linked),
+        Member("disabled", &MapRow::disabled),
+        Member("removable", &MapRow::removable));
+  }
+};
+
+// One entry of a column's category box; no value for all categories.
+struct MapCategory {
+  std::optional<std::string> value;
+  std::string label;  // "Weapons (12)"
+
+  static auto Fields() {
+    return std::tuple(Member("value", &MapCategory::value),
+                      Member("label", &MapCategory::label));
+  }
+};
+
+struct MapColumn {
+  std::string module_id;
+  std::string seat_id;
+  std::string aircraft;           // the display name
+  std::vector<SeatOption> seats;  // only with more than one
+  std::string query;
+  std::optional<std::string> category;
+  bool loaded = false;
+  bool locked = false;  // the picked command is from this module
+  // None while not loaded, or for a seat without categories.
+  std::optional<std::vector<MapCategory>> categories;
+  std::optional<std::string> shown_text;  // "12 shown"; none while not loaded
+  std::vector<MapRow> rows;               // at most kMapRowLimit
+
+  static constexpr const char* kShapeName = "MapColumn";
+  static auto Fields() {
+    using C = MapColumn;
+    return std::tuple(
+        Member("moduleId", &C::module_id), Member("seatId", &C::seat_id),
+        Member("aircraft", &C::aircraft), Member("seats", &C::seats),
+        Member("query", &C::query), Member("category", &C::category),
+        Member("loaded", &C::loaded), Member("locked", &C::locked),
+        Member("categories", &C::categories),
+        Member("shownText", &C::shown_text), Member("rows", &C::rows));
+  }
+};
+
+// The two sections of the auto-assign dialog, by the confidence of their
+// suggestions.
+enum class SuggestionSection { kExact, kConcept };
+
+template <>
+struct EnumShape<SuggestionSection> {
+  static constexpr const char* kName = nullptr;
+  static constexpr std::array kNames = {"exact", "concept"};
+};
+
+// How many of a section's pairs are ticked.
+enum class TickedState { kAll, kSome, kNone };
+
+template <>
+struct EnumShape<TickedState> {
+  static constexpr const char* kName = nullptr;
+  static constexpr std::array kNames = {"all", "some", "none"};
+};
+
+struct AutoAssignOption {
+  std::string right;
+  std::string why;
+  bool ticked = false;
+
+  static auto Fields() {
+    return std::tuple(Member("right", &AutoAssignOption::right),
+                      Member("why", &AutoAssignOption::why),
+                      Member("ticked", &AutoAssignOption::ticked));
+  }
+};
+
+// One command of the left column with its possible partners.
+struct AutoAssignItem {
+  std::string left;
+  std::optional<std::string> possibilities;  // "3 possibilities"; none for 1
+  std::vector<AutoAssignOption> options;
+
+  static auto Fields() {
+    return std::tuple(Member("left", &AutoAssignItem::left),
+                      Member("possibilities", &AutoAssignItem::possibilities),
+                      Member("options", &AutoAssignItem::options));
+  }
+};
+
+// A section's select-all line: text, the ticked count (set apart) and the
+// rest.
+struct SelectAllLine {
+  std::string text;
+  std::string ticked;
+  std::string rest;
+  TickedState state = TickedState::kNone;
+
+  static auto Fields() {
+    return std::tuple(Member("text", &SelectAllLine::text),
+                      Member("ticked", &SelectAllLine::ticked),
+                      Member("rest", &SelectAllLine::rest),
+                      Member("state", &SelectAllLine::state));
+  }
+};
+
+struct AutoAssignSection {
+  SuggestionSection id = SuggestionSection::kExact;
+  std::string label;
+  bool open = false;
+  int64_t count = 0;  // its items
+  SelectAllLine select_all;
+  std::vector<AutoAssignItem> items;
+
+  static constexpr const char* kShapeName = "AutoAssignSection";
+  static auto Fields() {
+    using A = AutoAssignSection;
+    return std::tuple(Member("id", &A::id), Member("label", &A::label),
+                      Member("open", &A::open), Member("count", &A::count),
+                      Member("selectAll", &A::select_all),
+                      Member("items", &A::items));
+  }
+};
+
+// The auto-assign dialog: an empty text, or the intro and the sections.
+struct AutoAssignDialog {
+  std::string title;
+  std::optional<std::string> empty;
+  std::optional<TextRuns> intro;
+  std::string concept_toggle;
+  bool concept_open = false;
+  std::vector<AutoAssignSection> sections;  // exact, then concept
+  std::string add_label;
+  bool can_add = false;
+
+  static constexpr const char* kShapeName = "AutoAssign";
+  static auto Fields() {
+    using A = AutoAssignDialog;
+    return std::tuple(
+        Member("title", &A::title), Member("empty", &A::empty),
+        Member("intro", &A::intro), Member("conceptToggle", &A::concept_toggle),
+        Member("conceptOpen", &A::concept_open),
+        Member("sections", &A::sections), Member("addLabel", &A::add_label),
+        Member("canAdd", &A::can_add));
+  }
+};
+
+// The effective map's size, as written.
+struct MapStatsText {
+  std::string groups;
+  std::string commands;
+
+  static auto Fields() {
+    return std::tuple(Member("groups", &MapStatsText::groups),
+                      Member("commands", &MapStatsText::commands));
+  }
+};
+
+// The step the user is at: 1, pick a command; 2, pick its partner.
+struct MapStep {
+  int64_t number = 1;
+  TextRuns runs;  // empty at step 1
+
+  static auto Fields() {
+    return std::tuple(Member("number", &MapStep::number),
+                      Member("runs", &MapStep::runs));
+  }
+};
+
+// The other aircraft a column can show.
+struct MapAircraft {
+  std::string id;
+  std::string name;
+
+  static auto Fields() {
+    return std::tuple(Member("id", &MapAircraft::id),
+                      Member("name", &MapAircraft::name));
+  }
+};
+
+// The map slice: only `open` while the tab is not shown; every other field
+// is there while it is.
+struct MapState {
+  bool open = false;
+  std::optional<MapStatsText> stats;
+  std::optional<bool> hide_identical;
+  std::optional<std::string> hide_identical_label;
+  std::optional<bool> hide_mapped;
+  std::optional<bool> only_mapped;
+  std::optional<bool> can_auto_assign;
+  std::optional<bool> can_export;
+  std::optional<bool> can_clear;
+  std::optional<std::string> clear_prompt;
+  std::optional<std::optional<std::string>> notice;
+  // "Both aircraft call it …", after a click on a twin.
+  std::optional<std::optional<TextRuns>> same_name;
+  std::optional<MapStep> step;
+  std::optional<std::optional<std::string>> picked;  // the picked name
+  std::optional<std::vector<MapColumn>> columns;
+  std::optional<std::vector<MapAircraft>> aircraft;
+  std::optional<std::optional<AutoAssignDialog>> auto_assign;
+
+  static constexpr const char* kShapeName = "MapState";
+  static auto Fields() {
+    using M = MapState;
+    return std::tuple(
+        Member("open", &M::open), OmittedWhenEmpty("stats", &M::stats),
+        OmittedWhenEmpty("hideIdentical", &M::hide_identical),
+        OmittedWhenEmpty("hideIdenticalLabel", &M::hide_identical_label),
+        OmittedWhenEmpty("hideMapped", &M::hide_mapped),
+        OmittedWhenEmpty("onlyMapped", &M::only_mapped),
+        OmittedWhenEmpty("canAutoAssign", &M::can_auto_assign),
+        OmittedWhenEmpty("canExport", &M::can_export),
+        OmittedWhenEmpty("canClear", &M::can_clear),
+        OmittedWhenEmpty("clearPrompt", &M::clear_prompt),
+        OmittedWhenEmpty("notice", &M::notice),
+        OmittedWhenEmpty("sameName", &M::same_name),
+        OmittedWhenEmpty("step", &M::step),
+        OmittedWhenEmpty("picked", &M::picked),
+        OmittedWhenEmpty("columns", &M::columns),
+        OmittedWhenEmpty("aircraft", &M::aircraft),
+        OmittedWhenEmpty("autoAssign", &M::auto_assign));
+  }
+};
 
 class CommandMapView {
  public:
@@ -96,8 +359,9 @@ class CommandMapView {
   // Failure: nothing ticked.
   Status AddTicked();
 
-  // ---- State: the `map` slice (see command_map_view.cpp), or {open: false}.
-  Json ToJson() const;
+  // ---- State: the map slice.
+  MapState State() const;
+  Json ToJson() const { return stickwise::ToJson(State()); }
 
   const CommandMap& pairings() const { return pairings_; }
 
@@ -140,8 +404,8 @@ class CommandMapView {
     std::set<std::string> twins;
   };
   Lookup BuildLookup() const;
-  Json ColumnJson(size_t index, const Lookup& lookup) const;
-  Json AutoAssignJson() const;
+  MapColumn ColumnState(size_t index, const Lookup& lookup) const;
+  AutoAssignDialog AutoAssignState() const;
 
   SettingsStore& store_;
   Clock& clock_;

@@ -28,18 +28,10 @@ std::vector<SheetCommand> CommandsOn(const std::vector<DiffEntry>& entries,
   return commands;
 }
 
-Json RowJson(const SheetRow& row) {
-  Json commands = Json::array();
-  for (const SheetCommand& command : row.commands) {
-    commands.push_back(Json{{"reformers", command.reformers},
-                            {"name", command.name},
-                            {"tuned", command.tuned}});
-  }
-  return Json{{"number", row.number ? Json(*row.number) : Json(nullptr)},
-              {"control", row.control},
-              {"label", row.label},
-              {"free", row.commands.empty()},
-              {"commands", std::move(commands)}};
+SheetRow RowOf(std::optional<int> number, const DeviceControl& control,
+               std::vector<SheetCommand> commands) {
+  const bool free = commands.empty();
+  return SheetRow{number, control.id, control.label, std::move(commands), free};
 }
 
 }  // namespace
@@ -108,11 +100,12 @@ PrintSheet BuildPrintSheet(const PrintSheetInput& input) {
       if (spot == view->hotspots.end() || number == number_of.end()) continue;
       auto on = commands_of.find(control.id);
       const bool is_bound = on != commands_of.end();
-      section.dots.push_back(
-          SheetDot{control.id, number->second, spot->second, is_bound});
+      section.dots.push_back(SheetDot{control.id, number->second,
+                                      spot->second.x, spot->second.y,
+                                      is_bound});
       section.key.push_back(
-          SheetRow{number->second, control.id, control.label,
-                   is_bound ? on->second : std::vector<SheetCommand>{}});
+          RowOf(number->second, control,
+                is_bound ? on->second : std::vector<SheetCommand>{}));
     }
     sheet.sections.push_back(std::move(section));
   }
@@ -122,45 +115,10 @@ PrintSheet BuildPrintSheet(const PrintSheetInput& input) {
   for (const DeviceControl& control : layout.controls) {
     auto on = commands_of.find(control.id);
     if (on == commands_of.end() || number_of.count(control.id) > 0) continue;
-    table.rows.push_back(
-        SheetRow{std::nullopt, control.id, control.label, on->second});
+    table.rows.push_back(RowOf(std::nullopt, control, on->second));
   }
   if (!table.rows.empty()) sheet.table = std::move(table);
   return sheet;
-}
-
-Json PrintSheet::ToJson() const {
-  Json json = Json::object();
-  json["title"] = title;
-  json["subtitle"] = subtitle;
-  Json list = Json::array();
-  for (const SheetSection& section : sections) {
-    Json dots = Json::array();
-    for (const SheetDot& dot : section.dots) {
-      dots.push_back(Json{{"control", dot.control},
-                          {"number", dot.number},
-                          {"x", dot.at.x},
-                          {"y", dot.at.y},
-                          {"bound", dot.bound}});
-    }
-    Json key = Json::array();
-    for (const SheetRow& row : section.key) key.push_back(RowJson(row));
-    list.push_back(Json{{"label", section.label},
-                        {"imageUrl", section.image_url},
-                        {"dots", std::move(dots)},
-                        {"key", std::move(key)}});
-  }
-  json["sections"] = std::move(list);
-  if (table) {
-    Json rows = Json::array();
-    for (const SheetRow& row : table->rows) rows.push_back(RowJson(row));
-    json["table"] =
-        Json{{"heading", table->heading}, {"rows", std::move(rows)}};
-  } else {
-    json["table"] = nullptr;
-  }
-  json["nothingBound"] = nothing_bound;
-  return json;
 }
 
 }  // namespace stickwise

@@ -12,10 +12,12 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "base/json.h"
+#include "base/shape.h"
 #include "controllers/device_catalogue.h"
 #include "data/profile_format.h"
 
@@ -39,6 +41,13 @@ struct SheetCommand {
   bool tuned = false;  // the binding carries an axis filter: " (tuned)"
 
   bool operator==(const SheetCommand&) const = default;
+
+  static constexpr const char* kShapeName = "SheetCommand";
+  static auto Fields() {
+    return std::tuple(Member("reformers", &SheetCommand::reformers),
+                      Member("name", &SheetCommand::name),
+                      Member("tuned", &SheetCommand::tuned));
+  }
 };
 
 // A control in a view's key or in the table.
@@ -47,17 +56,37 @@ struct SheetRow {
   std::string control;        // the control's id
   std::string label;
   std::vector<SheetCommand> commands;  // empty: the control is free
+  bool free = false;                   // commands is empty
 
   bool operator==(const SheetRow&) const = default;
+
+  static constexpr const char* kShapeName = "SheetRow";
+  static auto Fields() {
+    return std::tuple(Member("number", &SheetRow::number),
+                      Member("control", &SheetRow::control),
+                      Member("label", &SheetRow::label),
+                      Member("free", &SheetRow::free),
+                      Member("commands", &SheetRow::commands));
+  }
 };
 
 struct SheetDot {
   std::string control;
   int number = 0;
-  Hotspot at;  // percent of the picture's width and height
+  // Where the dot sits, in percent of the picture's width and height.
+  double x = 0;
+  double y = 0;
   bool bound = false;
 
   bool operator==(const SheetDot&) const = default;
+
+  static constexpr const char* kShapeName = "SheetDot";
+  static auto Fields() {
+    return std::tuple(Member("control", &SheetDot::control),
+                      Member("number", &SheetDot::number),
+                      Member("x", &SheetDot::x), Member("y", &SheetDot::y),
+                      Member("bound", &SheetDot::bound));
+  }
 };
 
 // One loaded view: its picture with the dots, and the key of its controls
@@ -69,6 +98,14 @@ struct SheetSection {
   std::vector<SheetRow> key;
 
   bool operator==(const SheetSection&) const = default;
+
+  static constexpr const char* kShapeName = "SheetSection";
+  static auto Fields() {
+    return std::tuple(Member("label", &SheetSection::label),
+                      Member("imageUrl", &SheetSection::image_url),
+                      Member("dots", &SheetSection::dots),
+                      Member("key", &SheetSection::key));
+  }
 };
 
 // The bound controls without a number, in layout order.
@@ -77,6 +114,12 @@ struct SheetTable {
   std::vector<SheetRow> rows;
 
   bool operator==(const SheetTable&) const = default;
+
+  static constexpr const char* kShapeName = "SheetTable";
+  static auto Fields() {
+    return std::tuple(Member("heading", &SheetTable::heading),
+                      Member("rows", &SheetTable::rows));
+  }
 };
 
 struct PrintSheet {
@@ -86,11 +129,16 @@ struct PrintSheet {
   std::optional<SheetTable> table;  // none when every bound control has a dot
   bool nothing_bound = false;       // no control of the layout is bound
 
-  // {title, subtitle, sections: [{label, imageUrl, dots: [{control, number,
-  //  x, y, bound}], key: [SheetRowJson]}], table: {heading, rows:
-  //  [SheetRowJson]} or null, nothingBound}; a row is {number (null in the
-  //  table), control, label, free, commands: [{reformers, name, tuned}]}.
-  Json ToJson() const;
+  // The sheet slice.
+  static constexpr const char* kShapeName = "PrintSheet";
+  static auto Fields() {
+    return std::tuple(Member("title", &PrintSheet::title),
+                      Member("subtitle", &PrintSheet::subtitle),
+                      Member("sections", &PrintSheet::sections),
+                      Member("table", &PrintSheet::table),
+                      Member("nothingBound", &PrintSheet::nothing_bound));
+  }
+  Json ToJson() const { return stickwise::ToJson(*this); }
 };
 
 // What the sheet is made from.

@@ -142,8 +142,8 @@ TEST(PrintSheet, EachPictureHasItsDotsAndKeyInNumberOrder) {
   EXPECT_EQ(top.key.size(), 17u);
   EXPECT_EQ(sheet.sections[1].key.size(), 6u);
   EXPECT_EQ(RowText(top.key[0]), "2 (2) Button A: \u2014");
-  EXPECT_EQ(top.dots[0], (SheetDot{"JOY_BTN2", 2, {45.72, 19.22}, false}));
-  EXPECT_EQ(top.dots[1], (SheetDot{"JOY_BTN3", 3, {71.12, 31.05}, true}));
+  EXPECT_EQ(top.dots[0], (SheetDot{"JOY_BTN2", 2, 45.72, 19.22, false}));
+  EXPECT_EQ(top.dots[1], (SheetDot{"JOY_BTN3", 3, 71.12, 31.05, true}));
   for (const SheetSection& section : sheet.sections) {
     for (size_t i = 1; i < section.key.size(); ++i) {
       EXPECT_LT(*section.key[i - 1].number, *section.key[i].number);

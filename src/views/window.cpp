@@ -13,18 +13,18 @@ namespace {
 
 constexpr const char* kNotListed = "__not-listed__";
 
-constexpr AircraftType kTypes[] = {AircraftType::kJet, AircraftType::kProp,
-                                   AircraftType::kHelicopter};
+// The filter of each aircraft type, in the order the type filter lists them.
+constexpr std::pair<TypeFilter, AircraftType> kTypes[] = {
+    {TypeFilter::kJet, AircraftType::kJet},
+    {TypeFilter::kProp, AircraftType::kProp},
+    {TypeFilter::kHelicopter, AircraftType::kHelicopter}};
 
-std::optional<AircraftType> TypeOfName(std::string_view name) {
-  for (AircraftType type : kTypes) {
-    if (AircraftTypeName(type) == name) return type;
+// The type `filter` shows; none for "all".
+std::optional<AircraftType> TypeOf(TypeFilter filter) {
+  for (const auto& [each, type] : kTypes) {
+    if (each == filter) return type;
   }
   return std::nullopt;
-}
-
-Json OptionalText(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
 }
 
 std::vector<std::string> SeatIds(const AircraftSummary& aircraft) {
@@ -439,26 +439,29 @@ std::optional<SeatSource> WindowModel::MapSource() const {
 }
 
 Status WindowModel::SetTab(const std::string& tab) {
-  if (tab != "assign" && tab != "manual" && !(tab == "map" && authoring_)) {
+  std::optional<Tab> named = EnumFromName<Tab>(tab);
+  if (!named || (*named == Tab::kMap && !authoring_)) {
     return Error("No tab " + tab + " in this window");
   }
-  tab_ = tab;
+  tab_ = *named;
   return Ok();
 }
 
 Status WindowModel::SetTypeFilter(const std::string& filter) {
-  if (filter == "all") {
-    type_filter_ = filter;
+  std::optional<TypeFilter> named = EnumFromName<TypeFilter>(filter);
+  if (named == TypeFilter::kAll) {
+    type_filter_ = *named;
     return Ok();
   }
-  std::optional<AircraftType> type = TypeOfName(filter);
+  std::optional<AircraftType> type =
+      named ? TypeOf(*named) : std::optional<AircraftType>();
   if (!type) return Error("No aircraft type " + filter);
   bool any = std::any_of(listing_.begin(), listing_.end(), [&](const auto& a) {
     auto found = types_.find(a.id);
     return found != types_.end() && found->second == *type;
   });
   if (!any) return Error("No aircraft of type " + filter + " in the list");
-  type_filter_ = filter;
+  type_filter_ = *named;
   // The Aircraft box follows the filter: an aircraft it hides gives way to
   // the first one it shows, rather than leaving the box blank while the
   // hidden aircraft's commands stay on screen.
@@ -472,7 +475,7 @@ Status WindowModel::SetTypeFilter(const std::string& filter) {
 
 void WindowModel::SetAuthoring(bool authoring) {
   authoring_ = authoring;
-  if (!authoring_ && tab_ == "map") tab_ = "assign";
+  if (!authoring_ && tab_ == Tab::kMap) tab_ = Tab::kAssign;
 }
 
 void WindowModel::SetMissingDialogOpen(bool open) {
@@ -511,7 +514,7 @@ const AircraftSummary* WindowModel::Summary(const std::string& id) const {
 }
 
 std::vector<AircraftSummary> WindowModel::Filtered() const {
-  std::optional<AircraftType> type = TypeOfName(type_filter_);
+  std::optional<AircraftType> type = TypeOf(type_filter_);
   if (!type) return listing_;
   std::vector<AircraftSummary> shown;
   for (const auto& aircraft : listing_) {
@@ -523,154 +526,117 @@ std::vector<AircraftSummary> WindowModel::Filtered() const {
   return shown;
 }
 
-Json WindowModel::PickerJson(const Picker& p) const {
-  Json installs = Json::array();
+PickerState WindowModel::PickerStateOf(const Picker& p) const {
+  PickerState state;
   for (const auto& install : installs_) {
     // Adding a folder that is already open would count its aircraft twice.
     const bool open = std::find(roots_so_far_.begin(), roots_so_far_.end(),
                                 install.path) != roots_so_far_.end();
     if (&p == &mods_picker_ && open) continue;
-    installs.push_back(install.ToJson());
+    state.installs.push_back(install);
   }
   if (&p == &start_picker_) {
     // Folders opened in earlier runs follow what discovery found, each once.
     for (const RecentFolder& recent : recent_) {
       if (Discovered(recent.folder.path)) continue;
-      installs.push_back(
-          InstallRecord{recent.folder.path, std::nullopt, "remembered"}
-              .ToJson());
+      state.installs.push_back(
+          InstallRecord{recent.folder.path, std::nullopt, "remembered"});
     }
   }
-  Json progress = nullptr;
+  state.picked = p.picked;
+  state.scanning = p.progress.has_value();
   if (p.progress) {
-    progress = Json::object();
-    progress["scanned"] = p.progress->scanned;
-    progress["kept"] = p.progress->kept;
-    progress["where"] = p.progress->where;
-    progress["text"] = ProgressText(*p.progress);
+    state.progress =
+        PickerProgress{p.progress->scanned, p.progress->kept, p.progress->where,
+                       ProgressText(*p.progress)};
   }
-  Json json = Json::object();
-  json["installs"] = std::move(installs);
-  json["picked"] = OptionalText(p.picked);
-  json["scanning"] = p.progress.has_value();
-  json["progress"] = std::move(progress);
-  json["error"] = OptionalText(p.error);
-  return json;
+  state.error = p.error;
+  return state;
 }
 
-// The loaded seat's commands in load order, with what the load had to say
-// about the files it read.
-Json WindowModel::SeatJson() const {
-  if (!loaded_) return nullptr;
-  int64_t keyed = 0;
-  Json commands = Json::array();
-  for (const Command& command : loaded_->commands) {
-    if (command.key) ++keyed;
-    commands.push_back(command.ToJson());
-  }
-  std::string heading = loaded_->aircraft.display_name;
+std::optional<SeatCommands> WindowModel::Seat() const {
+  if (!loaded_) return std::nullopt;
+  SeatCommands seat;
+  seat.aircraft_id = loaded_->aircraft.id;
+  seat.seat = loaded_->seat;
+  seat.heading = loaded_->aircraft.display_name;
   if (loaded_->aircraft.seats.size() > 1) {
-    for (const auto& seat : loaded_->aircraft.seats) {
-      if (seat.id == loaded_->seat) heading += " \u2014 " + seat.label;
+    for (const auto& option : loaded_->aircraft.seats) {
+      if (option.id == loaded_->seat) seat.heading += " \u2014 " + option.label;
     }
   }
-  Json json = Json::object();
-  json["aircraftId"] = loaded_->aircraft.id;
-  json["seat"] = loaded_->seat;
-  json["heading"] = heading;
-  json["summary"] =
+  const int64_t keyed = std::count_if(
+      loaded_->commands.begin(), loaded_->commands.end(),
+      [](const Command& command) { return command.key.has_value(); });
+  seat.summary =
       Plural(static_cast<int64_t>(loaded_->commands.size()), "command") +
       " \u00B7 " + GroupDigits(keyed) + " with a profile key";
-  json["commands"] = std::move(commands);
-  json["diagnostics"] = loaded_->diagnostics;
-  return json;
+  seat.commands = loaded_->commands;
+  seat.diagnostics = loaded_->diagnostics;
+  return seat;
 }
 
-Json WindowModel::ToJson() const {
-  Json json = Json::object();
-  json["screen"] = catalogue_ ? "main" : "start";
-  json["busy"] = busy_;
-  json["authoring"] = authoring_;
-  json["tab"] = tab_;
-  json["startError"] = OptionalText(start_error_);
-  Json pickers = Json::object();
-  pickers["start"] = PickerJson(start_picker_);
-  pickers["mods"] = PickerJson(mods_picker_);
-  json["pickers"] = std::move(pickers);
-
-  Json top_bar = nullptr;
+WindowState WindowModel::State() const {
+  WindowState state;
+  state.screen = catalogue_ ? Screen::kMain : Screen::kStart;
+  state.busy = busy_;
+  state.authoring = authoring_;
+  state.tab = tab_;
+  state.start_error = start_error_;
+  state.pickers = {PickerStateOf(start_picker_), PickerStateOf(mods_picker_)};
   if (catalogue_) {
-    top_bar = Json::object();
-    top_bar["modules"] = catalogue_->modules.size();
-    top_bar["matched"] = catalogue_->matched;
-    top_bar["scanned"] = catalogue_->scanned;
+    TopBar& top_bar = state.top_bar.emplace();
+    top_bar.modules = static_cast<int64_t>(catalogue_->modules.size());
+    top_bar.matched = catalogue_->matched;
+    top_bar.scanned = catalogue_->scanned;
     // The made-up installation of --demo, so that nobody takes its
     // aircraft for their own.
-    top_bar["demo"] = std::any_of(
+    top_bar.demo = std::any_of(
         installs_.begin(), installs_.end(), [&](const InstallRecord& install) {
           return install.source == "demo" &&
                  std::find(roots_so_far_.begin(), roots_so_far_.end(),
                            install.path) != roots_so_far_.end();
         });
-    top_bar["text"] = std::to_string(catalogue_->modules.size()) +
-                      " aircraft \u00B7 " +
-                      std::to_string(catalogue_->matched) + " files read of " +
-                      GroupDigits(catalogue_->scanned) + " scanned";
+    top_bar.text = std::to_string(catalogue_->modules.size()) +
+                   " aircraft \u00B7 " + std::to_string(catalogue_->matched) +
+                   " files read of " + GroupDigits(catalogue_->scanned) +
+                   " scanned";
   }
-  json["topBar"] = std::move(top_bar);
 
-  Json options = Json::array();
-  Json all = Json::object();
-  all["value"] = "all";
-  all["label"] = "All (" + std::to_string(listing_.size()) + ")";
-  all["count"] = listing_.size();
-  all["disabled"] = false;
-  options.push_back(std::move(all));
-  for (AircraftType type : kTypes) {
+  state.type_filter = type_filter_;
+  const auto all = static_cast<int64_t>(listing_.size());
+  state.type_options.push_back(
+      {TypeFilter::kAll, "All (" + std::to_string(all) + ")", all, false});
+  for (const auto& [filter, type] : kTypes) {
     int64_t count = 0;
     for (const auto& aircraft : listing_) {
       auto found = types_.find(aircraft.id);
       if (found != types_.end() && found->second == type) ++count;
     }
-    Json option = Json::object();
-    option["value"] = AircraftTypeName(type);
-    option["label"] = std::string(AircraftTypeLabel(type)) + " (" +
-                      std::to_string(count) + ")";
-    option["count"] = count;
-    option["disabled"] = count == 0;
-    options.push_back(std::move(option));
+    state.type_options.push_back({filter,
+                                  std::string(AircraftTypeLabel(type)) + " (" +
+                                      std::to_string(count) + ")",
+                                  count, count == 0});
   }
-  json["typeFilter"] = type_filter_;
-  json["typeOptions"] = std::move(options);
 
-  Json aircraft = Json::array();
   for (const auto& shown : Filtered()) {
-    Json entry = Json::object();
-    entry["id"] = shown.id;
-    entry["displayName"] = shown.display_name;
-    aircraft.push_back(std::move(entry));
+    state.aircraft.push_back({shown.id, shown.display_name});
   }
-  json["aircraft"] = std::move(aircraft);
-  json["selectedAircraft"] = OptionalText(selected_aircraft_);
-  Json seats = Json::array();
+  state.selected_aircraft = selected_aircraft_;
   if (const AircraftSummary* selected =
           selected_aircraft_ ? Summary(*selected_aircraft_) : nullptr) {
-    for (const auto& seat : selected->seats) seats.push_back(JsonOf(seat));
+    state.seats = selected->seats;
   }
-  json["showSeat"] = seats.size() > 1;
-  json["seats"] = std::move(seats);
-  json["selectedSeat"] = OptionalText(selected_seat_);
-  json["missingDialogOpen"] = missing_dialog_open_;
-  json["moduleShopUrl"] = std::string(kModuleShopUrl);
-  json["supportAddress"] = std::string(kSupportAddress);
-  json["loading"] = loading_;
-  json["loadError"] = OptionalText(load_error_);
-  json["seatLoaded"] = loaded_.has_value();
-  Json release = Json::object();
-  release["version"] = ReleaseVersionLine();
-  release["date"] = ReleaseDateLine();
-  json["release"] = std::move(release);
-  return json;
+  state.show_seat = state.seats.size() > 1;
+  state.selected_seat = selected_seat_;
+  state.missing_dialog_open = missing_dialog_open_;
+  state.module_shop_url = std::string(kModuleShopUrl);
+  state.support_address = std::string(kSupportAddress);
+  state.loading = loading_;
+  state.load_error = load_error_;
+  state.seat_loaded = loaded_.has_value();
+  state.release = {ReleaseVersionLine(), ReleaseDateLine()};
+  return state;
 }
 
 }  // namespace stickwise

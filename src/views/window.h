@@ -14,16 +14,20 @@
 // every posted change one at a time under its lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/install_files.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "base/shape.h"
 #include "data/catalogue.h"
 #include "data/command_loader.h"
 #include "data/derivation.h"
@@ -58,6 +62,201 @@ struct SeatSource {
 
 // The two folder pickers: the start screen's and the sidebar's.
 enum class PickerId { kStart, kMods };
+
+// ---- The state the page renders ---------------------------------------------
+
+// Which aircraft the Aircraft box lists: all, or those of one type.
+enum class TypeFilter { kAll, kJet, kProp, kHelicopter };
+
+template <>
+struct EnumShape<TypeFilter> {
+  static constexpr const char* kName = "TypeFilter";
+  static constexpr std::array kNames = {"all", "jet", "prop", "helicopter"};
+};
+
+// The window's tabs; the map tab only in authoring mode.
+enum class Tab { kAssign, kMap, kManual };
+
+template <>
+struct EnumShape<Tab> {
+  static constexpr const char* kName = "Tab";
+  static constexpr std::array kNames = {"assign", "map", "manual"};
+};
+
+// The start screen until a catalogue is open, then the main one.
+enum class Screen { kStart, kMain };
+
+template <>
+struct EnumShape<Screen> {
+  static constexpr const char* kName = nullptr;
+  static constexpr std::array kNames = {"start", "main"};
+};
+
+// A folder walk under way, with its line of text.
+struct PickerProgress {
+  int64_t scanned = 0;
+  int64_t kept = 0;
+  std::string where;
+  std::string text;  // ProgressText
+
+  static auto Fields() {
+    return std::tuple(Member("scanned", &PickerProgress::scanned),
+                      Member("kept", &PickerProgress::kept),
+                      Member("where", &PickerProgress::where),
+                      Member("text", &PickerProgress::text));
+  }
+};
+
+// One folder picker: the installations it offers as buttons, the folder
+// picked, and its walk or its failure.
+struct PickerState {
+  std::vector<InstallRecord> installs;
+  std::optional<std::string> picked;
+  bool scanning = false;
+  std::optional<PickerProgress> progress;  // set while scanning
+  std::optional<std::string> error;
+
+  static constexpr const char* kShapeName = "PickerState";
+  static auto Fields() {
+    return std::tuple(Member("installs", &PickerState::installs),
+                      Member("picked", &PickerState::picked),
+                      Member("scanning", &PickerState::scanning),
+                      Member("progress", &PickerState::progress),
+                      Member("error", &PickerState::error));
+  }
+};
+
+struct Pickers {
+  PickerState start;
+  PickerState mods;
+
+  static auto Fields() {
+    return std::tuple(Member("start", &Pickers::start),
+                      Member("mods", &Pickers::mods));
+  }
+};
+
+// What the open catalogue holds, over the main screen.
+struct TopBar {
+  int64_t modules = 0;
+  int64_t matched = 0;
+  int64_t scanned = 0;
+  bool demo = false;  // the made-up installation of --demo is open
+  std::string text;   // "12 aircraft · 340 files read of 1,234 scanned"
+
+  static auto Fields() {
+    return std::tuple(Member("modules", &TopBar::modules),
+                      Member("matched", &TopBar::matched),
+                      Member("scanned", &TopBar::scanned),
+                      Member("demo", &TopBar::demo),
+                      Member("text", &TopBar::text));
+  }
+};
+
+// One entry of the type filter: "Jets (12)", disabled when it counts none.
+struct TypeOption {
+  TypeFilter value = TypeFilter::kAll;
+  std::string label;
+  int64_t count = 0;
+  bool disabled = false;
+
+  static constexpr const char* kShapeName = "TypeOption";
+  static auto Fields() {
+    return std::tuple(Member("value", &TypeOption::value),
+                      Member("label", &TypeOption::label),
+                      Member("count", &TypeOption::count),
+                      Member("disabled", &TypeOption::disabled));
+  }
+};
+
+// One aircraft of the Aircraft box.
+struct AircraftChoice {
+  std::string id;
+  std::string display_name;
+
+  static auto Fields() {
+    return std::tuple(Member("id", &AircraftChoice::id),
+                      Member("displayName", &AircraftChoice::display_name));
+  }
+};
+
+// The version and release date lines of the About text.
+struct ReleaseLines {
+  std::string version;
+  std::string date;
+
+  static auto Fields() {
+    return std::tuple(Member("version", &ReleaseLines::version),
+                      Member("date", &ReleaseLines::date));
+  }
+};
+
+// The window slice: everything the page renders, texts included, except
+// the loaded seat's command list (SeatCommands).
+struct WindowState {
+  Screen screen = Screen::kStart;
+  bool busy = false;
+  bool authoring = false;
+  Tab tab = Tab::kAssign;
+  std::optional<std::string> start_error;
+  Pickers pickers;
+  std::optional<TopBar> top_bar;  // none on the start screen
+  TypeFilter type_filter = TypeFilter::kAll;
+  std::vector<TypeOption> type_options;  // "all", then each type
+  std::vector<AircraftChoice> aircraft;  // those the filter shows
+  std::optional<std::string> selected_aircraft;
+  bool show_seat = false;  // the aircraft has several seats
+  std::vector<SeatOption> seats;
+  std::optional<std::string> selected_seat;
+  bool missing_dialog_open = false;
+  std::string module_shop_url;
+  std::string support_address;
+  bool loading = false;
+  std::optional<std::string> load_error;
+  bool seat_loaded = false;
+  ReleaseLines release;
+
+  static constexpr const char* kShapeName = "WindowState";
+  static auto Fields() {
+    using W = WindowState;
+    return std::tuple(
+        Member("screen", &W::screen), Member("busy", &W::busy),
+        Member("authoring", &W::authoring), Member("tab", &W::tab),
+        Member("startError", &W::start_error), Member("pickers", &W::pickers),
+        Member("topBar", &W::top_bar), Member("typeFilter", &W::type_filter),
+        Member("typeOptions", &W::type_options),
+        Member("aircraft", &W::aircraft),
+        Member("selectedAircraft", &W::selected_aircraft),
+        Member("showSeat", &W::show_seat), Member("seats", &W::seats),
+        Member("selectedSeat", &W::selected_seat),
+        Member("missingDialogOpen", &W::missing_dialog_open),
+        Member("moduleShopUrl", &W::module_shop_url),
+        Member("supportAddress", &W::support_address),
+        Member("loading", &W::loading), Member("loadError", &W::load_error),
+        Member("seatLoaded", &W::seat_loaded), Member("release", &W::release));
+  }
+};
+
+// The seat slice: the loaded seat's commands in load order, with what the
+// load had to say about the files it read.
+struct SeatCommands {
+  std::string aircraft_id;
+  std::string seat;
+  std::string heading;  // "F-14B Tomcat — Pilot"; the seat only for several
+  std::string summary;  // "1,234 commands · 987 with a profile key"
+  std::vector<Command> commands;
+  std::vector<std::string> diagnostics;  // one sentence each
+
+  static constexpr const char* kShapeName = "SeatCommands";
+  static auto Fields() {
+    return std::tuple(Member("aircraftId", &SeatCommands::aircraft_id),
+                      Member("seat", &SeatCommands::seat),
+                      Member("heading", &SeatCommands::heading),
+                      Member("summary", &SeatCommands::summary),
+                      Member("commands", &SeatCommands::commands),
+                      Member("diagnostics", &SeatCommands::diagnostics));
+  }
+};
 
 // The functions the model calls for its slow work. The defaults are the
 // real ones; tests replace them with fakes.
@@ -147,16 +346,16 @@ class WindowModel {
   // ---- State
   // -----------------------------------------------------------------
 
-  // Everything the page renders, texts included, except the loaded seat's
-  // command list, which is large and travels on its own (SeatJson).
-  Json ToJson() const;
-  // The loaded seat: {aircraftId, seat, heading, summary, commands: [...],
-  // diagnostics: [sentence...]}, commands in load order; null while none is
-  // loaded.
-  Json SeatJson() const;
+  // The window slice.
+  WindowState State() const;
+  Json ToJson() const { return stickwise::ToJson(State()); }
+  // The seat slice; none while no seat is loaded.
+  std::optional<SeatCommands> Seat() const;
+  Json SeatJson() const { return stickwise::ToJson(Seat()); }
 
   bool busy() const { return busy_; }
-  const std::string& tab() const { return tab_; }
+  // "assign", "map" or "manual".
+  std::string_view tab() const { return EnumName(tab_); }
   // The command map's source: the aircraft list, and seats loaded with the
   // catalogue's shared files but without shared command numbers. nullopt
   // while no installation is open.
@@ -210,7 +409,7 @@ class WindowModel {
   void Reload();
   std::vector<AircraftSummary> Filtered() const;
   const AircraftSummary* Summary(const std::string& id) const;
-  Json PickerJson(const Picker& p) const;
+  PickerState PickerStateOf(const Picker& p) const;
 
   SettingsStore& settings_;
   TaskRunner& runner_;
@@ -231,8 +430,8 @@ class WindowModel {
   std::vector<std::string> roots_so_far_;
   bool busy_ = false;
   bool authoring_ = false;
-  std::string tab_ = "assign";
-  std::string type_filter_ = "all";
+  Tab tab_ = Tab::kAssign;
+  TypeFilter type_filter_ = TypeFilter::kAll;
   bool missing_dialog_open_ = false;
   std::optional<std::string> start_error_;
   std::optional<std::string> selected_aircraft_;

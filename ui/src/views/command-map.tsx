@@ -5,7 +5,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { AutoAssign, MapColumn, MapRow, MapState } from '../bridge/commands.gen';
 import { act } from '../state/app-state';
-import type { Run } from '../state/assign-state';
 import { Spinner } from '../components/spinner';
 import { DialogFrame } from '../components/dialog-frame';
 import { Runs } from './assign/runs';
@@ -55,7 +54,7 @@ export function CommandMap({ map }: { map: MapState | undefined }) {
       {state.notice && <p class="note info">{state.notice}</p>}
       {state.sameName && (
         <p class="note info">
-          <Runs runs={state.sameName as Run[]} />
+          <Runs runs={state.sameName} />
         </p>
       )}
       <StepGuide state={state} />
@@ -145,7 +144,7 @@ function StepGuide({ state }: { state: Open }) {
     <p class="map-step">
       <span class="step-number">2</span>
       <span>
-        <Runs runs={state.step.runs as Run[]} />
+        <Runs runs={state.step.runs} />
       </span>
       <button type="button" class="button small" onClick={() => void act('map.cancel_pick')}>
         Cancel
@@ -366,7 +365,7 @@ function AutoAssignDialog({ dialog }: { dialog: AutoAssign }) {
       ) : (
         <>
           <p>
-            <Runs runs={(dialog.intro ?? []) as Run[]} />
+            <Runs runs={dialog.intro ?? []} />
           </p>
           {dialog.sections.map((section) =>
             section.id === 'concept' ? (
