@@ -50,9 +50,13 @@ namespace stickwise {
 // Specialise for an enum that travels as one of a few strings:
 //   template <> struct EnumShape<AssignMode> {
 //     static constexpr const char* kName = "AssignMode";  // or nullptr
-//     static constexpr std::array kNames = {"schematic", "list", "tuning"};
+//     static constexpr auto Names() { return std::array{"schematic", "list",
+//     "tuning"}; }
 //   };
-// The enum's values are 0, 1, 2... in the order of kNames.
+// The enum's values are 0, 1, 2... in the order of Names(). (A function,
+// not an array member: an inline array of pointers may be emitted into
+// different sections by different objects, which the Windows linker
+// refuses as a second definition.)
 template <class E>
 struct EnumShape;
 
@@ -115,7 +119,7 @@ concept HasShapeName = requires {
 
 template <class T>
 concept IsEnumShape = std::is_enum_v<T> && requires {
-  EnumShape<T>::kNames;
+  EnumShape<T>::Names();
 };
 
 template <class T>
@@ -154,8 +158,8 @@ Schema BuildSchema() {
   } else if constexpr (std::is_same_v<T, Json>) {
     return Schema::Any();
   } else if constexpr (IsEnumShape<T>) {
-    std::vector<std::string> names(EnumShape<T>::kNames.begin(),
-                                   EnumShape<T>::kNames.end());
+    constexpr auto all = EnumShape<T>::Names();
+    std::vector<std::string> names(all.begin(), all.end());
     Schema schema = Schema::Enum(std::move(names));
     if (EnumShape<T>::kName != nullptr) {
       return Schema::Named(EnumShape<T>::kName, std::move(schema));
@@ -204,7 +208,7 @@ Json ToJson(const T& value) {
                 std::is_same_v<T, std::string> || std::is_same_v<T, Json>) {
     return Json(value);
   } else if constexpr (IsEnumShape<T>) {
-    return Json(EnumShape<T>::kNames[static_cast<size_t>(value)]);
+    return Json(EnumName(value));
   } else if constexpr (IsOptional<T>::value) {
     return value ? ToJson(*value) : Json(nullptr);
   } else if constexpr (IsOrderedMap<T>::value) {
@@ -253,15 +257,17 @@ Json ToJson(const T& value) {
 template <class E>
 requires shape_internal::IsEnumShape<E>
 const char* EnumName(E value) {
-  return EnumShape<E>::kNames[static_cast<size_t>(value)];
+  constexpr auto names = EnumShape<E>::Names();
+  return names[static_cast<size_t>(value)];
 }
 
 // The enum value named `name`, or nullopt.
 template <class E>
 requires shape_internal::IsEnumShape<E> std::optional<E> EnumFromName(
     std::string_view name) {
-  for (size_t i = 0; i < EnumShape<E>::kNames.size(); ++i) {
-    if (name == EnumShape<E>::kNames[i]) return static_cast<E>(i);
+  constexpr auto names = EnumShape<E>::Names();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (name == names[i]) return static_cast<E>(i);
   }
   return std::nullopt;
 }

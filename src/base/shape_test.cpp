@@ -14,7 +14,7 @@ enum class Colour { kRed, kGreen };
 template <>
 struct EnumShape<Colour> {
   static constexpr const char* kName = "Colour";
-  static constexpr std::array kNames = {"red", "green"};
+  static constexpr auto Names() { return std::array{"red", "green"}; }
 };
 
 namespace {

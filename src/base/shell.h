@@ -43,7 +43,7 @@ enum class PathKind { kFolder, kSave };
 template <>
 struct EnumShape<PathKind> {
   static constexpr const char* kName = "PathKind";
-  static constexpr std::array kNames = {"folder", "save"};
+  static constexpr auto Names() { return std::array{"folder", "save"}; }
 };
 
 struct PathRequest {

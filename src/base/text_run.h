@@ -17,7 +17,9 @@ enum class TextStyle { kPlain, kBold, kItalic, kCode };
 template <>
 struct EnumShape<TextStyle> {
   static constexpr const char* kName = "TextStyle";
-  static constexpr std::array kNames = {"", "bold", "italic", "code"};
+  static constexpr auto Names() {
+    return std::array{"", "bold", "italic", "code"};
+  }
 };
 
 struct TextRun {

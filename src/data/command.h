@@ -22,7 +22,9 @@ enum class KeySource { kNone, kStock, kDerived, kUser };
 template <>
 struct EnumShape<KeySource> {
   static constexpr const char* kName = nullptr;
-  static constexpr std::array kNames = {"none", "stock", "derived", "user"};
+  static constexpr auto Names() {
+    return std::array{"none", "stock", "derived", "user"};
+  }
 };
 
 // "none", "stock", "derived", "user".

@@ -114,7 +114,9 @@ enum class ConfirmationKind { kSavedIntoDcs, kProfileSaved };
 template <>
 struct EnumShape<ConfirmationKind> {
   static constexpr const char* kName = nullptr;
-  static constexpr std::array kNames = {"savedIntoDcs", "profileSaved"};
+  static constexpr auto Names() {
+    return std::array{"savedIntoDcs", "profileSaved"};
+  }
 };
 
 struct Confirmation {
@@ -162,8 +164,9 @@ struct ExportOutcome {
 template <>
 struct EnumShape<ExportOutcome::Kind> {
   static constexpr const char* kName = nullptr;
-  static constexpr std::array kNames = {"cancelled", "saved", "downloaded",
-                                        "failed"};
+  static constexpr auto Names() {
+    return std::array{"cancelled", "saved", "downloaded", "failed"};
+  }
 };
 
 struct ExportRequest {

@@ -26,7 +26,9 @@ enum class AssignMode { kSchematic, kList, kTuning };
 template <>
 struct EnumShape<AssignMode> {
   static constexpr const char* kName = nullptr;
-  static constexpr std::array kNames = {"schematic", "list", "tuning"};
+  static constexpr auto Names() {
+    return std::array{"schematic", "list", "tuning"};
+  }
 };
 
 // The command picker beside the controller.

@@ -127,7 +127,7 @@ enum class SuggestionSection { kExact, kConcept };
 template <>
 struct EnumShape<SuggestionSection> {
   static constexpr const char* kName = nullptr;
-  static constexpr std::array kNames = {"exact", "concept"};
+  static constexpr auto Names() { return std::array{"exact", "concept"}; }
 };
 
 // How many of a section's pairs are ticked.
@@ -136,7 +136,7 @@ enum class TickedState { kAll, kSome, kNone };
 template <>
 struct EnumShape<TickedState> {
   static constexpr const char* kName = nullptr;
-  static constexpr std::array kNames = {"all", "some", "none"};
+  static constexpr auto Names() { return std::array{"all", "some", "none"}; }
 };
 
 struct AutoAssignOption {

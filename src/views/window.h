@@ -71,7 +71,9 @@ enum class TypeFilter { kAll, kJet, kProp, kHelicopter };
 template <>
 struct EnumShape<TypeFilter> {
   static constexpr const char* kName = "TypeFilter";
-  static constexpr std::array kNames = {"all", "jet", "prop", "helicopter"};
+  static constexpr auto Names() {
+    return std::array{"all", "jet", "prop", "helicopter"};
+  }
 };
 
 // The window's tabs; the map tab only in authoring mode.
@@ -80,7 +82,9 @@ enum class Tab { kAssign, kMap, kManual };
 template <>
 struct EnumShape<Tab> {
   static constexpr const char* kName = "Tab";
-  static constexpr std::array kNames = {"assign", "map", "manual"};
+  static constexpr auto Names() {
+    return std::array{"assign", "map", "manual"};
+  }
 };
 
 // The start screen until a catalogue is open, then the main one.
@@ -89,7 +93,7 @@ enum class Screen { kStart, kMain };
 template <>
 struct EnumShape<Screen> {
   static constexpr const char* kName = nullptr;
-  static constexpr std::array kNames = {"start", "main"};
+  static constexpr auto Names() { return std::array{"start", "main"}; }
 };
 
 // A folder walk under way, with its line of text.
