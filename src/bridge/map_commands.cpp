@@ -144,7 +144,7 @@ void RegisterMapCommands(CommandTable& table, App& app) {
                          : std::nullopt;
             });
         if (!text) return Error("The command map is not open");
-        SaveServices services = SaveServicesOf(*commands);
+        SaveServices services = SaveServicesFor(commands->shell());
         Result<std::string> path = services.download("command-map.json", *text);
         if (!path) return Error(path.error());
         Result<Json> answer =

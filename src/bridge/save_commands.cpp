@@ -39,17 +39,6 @@ std::optional<std::string_view> ViewOf(const std::optional<std::string>& s) {
   return s ? std::optional<std::string_view>(*s) : std::nullopt;
 }
 
-}  // namespace
-
-SaveServices SaveServicesOf(const CommandTable& table) {
-  return SaveServicesFor(table.shell());
-}
-
-namespace {
-
-SaveServices ServicesOf(const CommandTable& table) {
-  return SaveServicesOf(table);
-}
 
 std::vector<Field> FolderStateFields() {
   return {{"storedFolder", S::String().OrNull()},
@@ -103,7 +92,7 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
   table.Add("save.choose_folder", ModuleArgs(),
             S::Named("ChosenFolder", S::Object(std::move(chosen_fields))),
             [store, commands, folder_state](const Args& args) -> Result<Json> {
-              auto chosen = ChooseFolder(ServicesOf(*commands));
+              auto chosen = ChooseFolder(SaveServicesFor(commands->shell()));
               if (!chosen) return Error(chosen.error());
               if (*chosen && !(*chosen)->empty()) {
                 StoreSaveFolder(*store, **chosen);
@@ -156,25 +145,26 @@ void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
         json["builtFileName"] = built;
         return json;
       });
-  table.Add("save.export",
-            ModuleArgs({{"aircraftName", S::String()},
-                        {"deviceName", S::String()},
-                        {"nameParts", NamePartsSchema()},
-                        {"contents", S::String()},
-                        OptionalArg("path", S::String().OrNull())}),
-            ExportOutcomeSchema(),
-            [store, locator, commands](const Args& args) -> Result<Json> {
-              ExportRequest request;
-              request.module_id = args.Str("moduleId");
-              request.seat_id = args.OptStr("seatId");
-              request.aircraft_name = args.Str("aircraftName");
-              request.device_name = args.Str("deviceName");
-              request.name_parts = NameParts(args);
-              request.contents = args.Str("contents");
-              request.chosen_path = args.OptStr("path");
-              return ToJson(ExportProfile(*store, *locator,
-                                          ServicesOf(*commands), request));
-            });
+  table.Add(
+      "save.export",
+      ModuleArgs({{"aircraftName", S::String()},
+                  {"deviceName", S::String()},
+                  {"nameParts", NamePartsSchema()},
+                  {"contents", S::String()},
+                  OptionalArg("path", S::String().OrNull())}),
+      ExportOutcomeSchema(),
+      [store, locator, commands](const Args& args) -> Result<Json> {
+        ExportRequest request;
+        request.module_id = args.Str("moduleId");
+        request.seat_id = args.OptStr("seatId");
+        request.aircraft_name = args.Str("aircraftName");
+        request.device_name = args.Str("deviceName");
+        request.name_parts = NameParts(args);
+        request.contents = args.Str("contents");
+        request.chosen_path = args.OptStr("path");
+        return ToJson(ExportProfile(
+            *store, *locator, SaveServicesFor(commands->shell()), request));
+      });
   table.Add("save.export_dialog_off", {}, S::Boolean(),
             [store](const Args&) -> Result<Json> {
               return Json(ExportDialogOff(*store));

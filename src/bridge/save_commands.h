@@ -32,11 +32,6 @@ namespace stickwise {
 class SettingsStore;
 class SavedGamesLocator;
 
-// The dialogs and the download through the shell attached to `table`
-// (which must outlive the services), the write through write_file's own
-// function.
-SaveServices SaveServicesOf(const CommandTable& table);
-
 // `settings`, `saved_games` and `table` must outlive the table's use.
 void RegisterSaveCommands(CommandTable& table, SettingsStore& settings,
                           const SavedGamesLocator& saved_games);
