@@ -39,7 +39,6 @@ std::optional<std::string_view> ViewOf(const std::optional<std::string>& s) {
   return s ? std::optional<std::string_view>(*s) : std::nullopt;
 }
 
-
 std::vector<Field> FolderStateFields() {
   return {{"storedFolder", S::String().OrNull()},
           {"suggestedFolder", S::String().OrNull()}};
