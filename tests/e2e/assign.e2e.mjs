@@ -13,7 +13,19 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, checkAccessible, e2eMain, invokeOk, REALDATA, screenshotPath, servePage, show, until, writeTree } from './lib.mjs';
+import {
+  check,
+  checkAccessible,
+  e2eMain,
+  invokeOk,
+  REALDATA,
+  screenshotPath,
+  servePage,
+  show,
+  stopServer,
+  until,
+  writeTree,
+} from './lib.mjs';
 
 const STICK = 'Saitek Pro Flight X-56 Rhino Stick {E2B1C4A0-1F2B-11ee-8001-444553540000}.diff.lua';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -200,24 +212,27 @@ async function mouseJourney(ctx, sg, dataDir, target) {
   await saved.getByRole('button').last().click();
   await page.getByText('not yet exported').waitFor({ state: 'detached' });
   check(fs.existsSync(`${target}.backup`), 'the earlier file did not become .backup');
-  const written = fs.readFileSync(target, 'utf8');
   const entries = Object.values(expected.assign.bound).length;
   check(entries === 2, `bound controls ${entries}`);
+  // The file holds exactly the bindings the view showed, as the profile
+  // writer writes them.
+  const written = fs.readFileSync(target, 'utf8');
+  const read = JSON.parse(execFileSync(ctx.binary, ['profile', 'read', target], { encoding: 'utf8' }));
+  const inFile = read.entries.flatMap((e) => e.added.map((b) => `${e.key} ${e.name}@${b.key} ${b.reformers}`));
+  const shown = Object.entries(expected.assign.bound).flatMap(([control, b]) =>
+    b.commands.map((c) => `${c.key} ${c.name}@${control} ${c.reformers}`),
+  );
+  check(show(inFile.sort()) === show(shown.sort()), `the file holds ${show(inFile)}, the view showed ${show(shown)}`);
+  check(read.entries.every((e) => e.removed.length === 0 && e.changed.length === 0), `removals in ${show(read.entries)}`);
   const profileText = execFileSync(ctx.binary, ['profile', 'write'], {
-    input: JSON.stringify({ entries: await workEntries(page) }),
+    input: JSON.stringify({ entries: read.entries }),
     encoding: 'utf8',
   });
   check(written === profileText, `the file on disk differs from the writer's text:\n${written}\n---\n${profileText}`);
 
   // "Clear all" twice, on a second stick work.
   check(problems.length === 0, `page problems: ${problems.join('; ')}`);
-  return { page };
-}
-
-// The work's entries as stored (the settings record the view keeps).
-async function workEntries(page) {
-  const record = await invokeOk(page, 'work.load', { moduleId: 'F-16C', seatId: 'F-16C', deviceId: 'x56-stick' });
-  return record.record.entries;
+  return { page, exported: await bindings(page) };
 }
 
 async function run(ctx) {
@@ -225,7 +240,7 @@ async function run(ctx) {
   writeTree(sg, { [`Config/Input/F-16C/joystick/${STICK}`]: 'the simulator wrote this' });
   const target = path.join(sg, 'Config', 'Input', 'F-16C', 'joystick', STICK);
   const dataDir = path.join(ctx.scratch, 'data');
-  const { page } = await mouseJourney(ctx, sg, dataDir, target);
+  const { page, exported } = await mouseJourney(ctx, sg, dataDir, target);
   await sleep(400); // the 300 ms store
   await page.context().close();
 
@@ -234,6 +249,8 @@ async function run(ctx) {
   await selectAircraft(second.page, 'F-16C');
   const note = second.page.getByText(/Picked up your unfinished .* work from/);
   await note.waitFor();
+  // The work stored is the work exported.
+  check((await bindings(second.page)) === exported, `restored ${await bindings(second.page)}, exported ${exported}`);
   // "Clear all" needs two clicks.
   const clear = second.page.getByRole('button', { name: 'Clear all', exact: true });
   await clear.click();
@@ -251,21 +268,33 @@ async function run(ctx) {
   else console.log('assign: ../shared/realdata is absent; the real F-16C export is skipped');
 }
 
+// A profile binding JOY_BTN1 to a command the aircraft does not have,
+// named `name`.
+const profileNaming = (name) =>
+  'local diff = {\n\t["keyDiffs"] = {\n\t\t["d9999"] = {\n\t\t\t["added"] = {\n\t\t\t\t[1] = {\n' +
+  `\t\t\t\t\t["key"] = "JOY_BTN1",\n\t\t\t\t},\n\t\t\t},\n\t\t\t["name"] = ${JSON.stringify(name)},\n` +
+  '\t\t},\n\t},\n}\nreturn diff\n';
+
 async function keyboardJourney(ctx, sg) {
   const dataDir = path.join(ctx.scratch, 'data-keyboard');
   const target = path.join(sg, 'Config', 'Input', 'F-16C', 'joystick', STICK);
-  const { page } = await open(ctx, { name: 'keyboard', dataDir, sg, answers: [target] });
-  // Names come from files anyone can edit: stored work naming a command as
-  // markup renders as text.
+  // Names come from files anyone can edit: a loaded profile naming a
+  // command as markup, kept as unfinished work and offered again after a
+  // restart, renders as text.
   const hostile = '<img src=x onerror="window.__pwned=1">';
-  await invokeOk(page, 'work.save', {
-    moduleId: 'F-16C',
-    seatId: 'F-16C',
-    deviceId: 'x56-stick',
-    record: {
-      entries: [{ key: 'd9999', name: hostile, isAxis: false, added: [{ key: 'JOY_BTN1', reformers: [] }], removed: [], changed: [] }],
-    },
-  });
+  {
+    const seed = await open(ctx, { name: 'keyboard-seed', dataDir, sg, answers: [] });
+    await selectAircraft(seed.page, 'F-16C');
+    const [chooser] = await Promise.all([
+      seed.page.waitForEvent('filechooser'),
+      seed.page.getByRole('button', { name: 'Load bindings…' }).click(),
+    ]);
+    await chooser.setFiles({ name: STICK, mimeType: 'text/plain', buffer: Buffer.from(profileNaming(hostile)) });
+    await legendRow(seed.page, 'JOY_BTN1').getByText(hostile, { exact: true }).waitFor();
+    await sleep(400); // the 300 ms store
+    await stopServer(seed.server);
+  }
+  const { page } = await open(ctx, { name: 'keyboard', dataDir, sg, answers: [target] });
   await selectAircraft(page, 'F-16C');
   await dot(page, 'JOY_BTN1').waitFor();
   await page.getByText(/Picked up your unfinished/).waitFor();

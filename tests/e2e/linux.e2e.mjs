@@ -7,13 +7,13 @@
 // folder under the simulator's own file name.
 //
 //   node tests/e2e/linux.e2e.mjs BUILD_DIR
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
 import { check, e2eMain, invokeOk, REPO, screenshotPath, servePage, show, writeTree } from './lib.mjs';
 
 const STICK = 'Saitek Pro Flight X-56 Rhino Stick {E2B1C4A0-1F2B-11ee-8001-444553540000}.diff.lua';
-const PROFILE = 'local diff = {\n\t["keyDiffs"] = {\n\t},\n}\nreturn diff';
 
 async function run({ binary, scratch, cleanup }) {
   const home = path.join(scratch, 'home');
@@ -56,21 +56,25 @@ async function run({ binary, scratch, cleanup }) {
   const counts = (await page.locator('.top-bar-counts').innerText()).replace(/\s+/g, ' ');
   check(counts.startsWith('8 aircraft'), `the opened installation shows ${show(counts)}`);
 
-  check((await invoke('save.saved_games')) === saved, 'the prefix\'s Saved Games folder was not found');
-  const stickExport = {
-    moduleId: 'F-16C',
-    seatId: 'F-16C',
-    aircraftName: 'F-16C Viper',
-    deviceName: 'Saitek Pro Flight X-56 Rhino Stick',
-    nameParts: ['F-16C Viper', null, 'Saitek Pro Flight X-56 Rhino Stick'],
-    contents: PROFILE,
-  };
-  const plan = await invoke('save.plan', stickExport);
-  check(plan.suggestedFolder === joystick, `suggested ${show(plan.suggestedFolder)}`);
-  check(plan.fileName === STICK, `file name ${show(plan.fileName)}`);
-  const exported = await invoke('save.export', stickExport);
-  check(exported.outcome === 'saved' && exported.path === target, `export: ${show(exported)}`);
-  check(fs.readFileSync(target, 'utf8') === PROFILE, 'the profile was not written into the prefix');
+  // The assign view suggests the prefix's joystick folder and the
+  // simulator's own file name there; the page's export writes into it.
+  await invoke('window.select_aircraft', { moduleId: 'F-16C' });
+  await page.locator('.save-folder code', { hasText: joystick }).waitFor();
+  const { assign, seat } = await invoke('app.state');
+  check(assign.folder.suggested === joystick, `suggested ${show(assign.folder)}`);
+  check(assign.fileName === STICK, `file name ${show(assign.fileName)}`);
+  const gear = seat.commands.find((c) => c.name === 'Landing Gear Up/Down');
+  await invoke('assign.select_control', { control: 'JOY_BTN1' });
+  await invoke('assign.pick_command', { command: seat.commands.indexOf(gear) });
+  await page.getByRole('button', { name: 'Export .diff.lua' }).click();
+  const confirmation = page.getByRole('dialog', { name: 'Saved into DCS' });
+  await confirmation.waitFor();
+  check((await confirmation.innerText()).includes(target), `the confirmation names no ${target}`);
+  const profile = execFileSync(binary, ['profile', 'write'], {
+    input: JSON.stringify({ entries: [{ key: gear.key, name: gear.name, added: [{ key: 'JOY_BTN1' }] }] }),
+    encoding: 'utf8',
+  });
+  check(fs.readFileSync(target, 'utf8') === profile, 'the profile was not written into the prefix');
   check(fs.readFileSync(`${target}.backup`, 'utf8') === 'the simulator wrote this', 'no backup of the earlier file');
   check(problems.length === 0, `the page reported problems:\n  ${problems.join('\n  ')}`);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // End-to-end check of the settings store on a full disk, with the data
-// folder on a small tmpfs:
+// folder on a small tmpfs and the work bound in the assign view on the demo
+// installation's F-16C (`stickwise serve --demo`):
 //  1. the disk fills while the program runs: storing work fails, the page
 //     says that unfinished work cannot be stored, and the note goes once a
 //     store works again;
@@ -8,6 +9,8 @@
 //     where it is (never moved aside as damaged), the page says why settings
 //     are not kept this run, and the work stored before is still offered;
 //  3. with space again, the next start is quiet and the work is there.
+// The stored work is looked for where the user meets it: the restored-work
+// note and the bindings of the reopened F-16C.
 // Mounting needs root (the checks run as root in CI); elsewhere the run is
 // skipped with a reason.
 //
@@ -18,11 +21,43 @@ import path from 'node:path';
 
 import { check, e2eMain, invokeOk, screenshotPath, servePage, show, stopServer } from './lib.mjs';
 
-const CONTEXT = { moduleId: 'F-16C', seatId: 'F-16C', deviceId: 'x56-stick' };
-const RECORD = {
-  entries: [{ key: 'd3001pnilu3002cd17vd1vpnilvu0', name: 'Gear Up', added: [{ key: 'JOY_BTN1' }] }],
-};
 const NOT_STORED = 'Your unfinished work cannot be stored right now (No space left on device). Export your profile to keep it.';
+// The work made in the first run, as "command@control".
+const WORK = ['Landing Gear Up/Down@JOY_BTN1', 'Flaps Up@JOY_BTN2', 'Airbrake Toggle@JOY_BTN3'];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Opens the demo F-16C in the assign view and answers the state.
+async function openF16C(page) {
+  await page.locator('.top-bar').waitFor();
+  await invokeOk(page, 'window.select_aircraft', { moduleId: 'F-16C' });
+  for (let i = 0; i < 200; i++) {
+    const state = await invokeOk(page, 'app.state');
+    if (state.assign.open && state.seat?.aircraftId === 'F-16C') return state;
+    await sleep(50);
+  }
+  return check(false, 'the assign view did not open the F-16C');
+}
+
+// Binds one "command@control" of WORK as a click on the dot and then on
+// the command does; the view stores the work 300 ms later.
+async function bind(page, commands, binding) {
+  const [name, control] = binding.split('@');
+  await invokeOk(page, 'assign.select_control', { control });
+  await invokeOk(page, 'assign.pick_command', { command: commands.findIndex((c) => c.name === name) });
+}
+
+// The bindings the view shows, as "command@control".
+function bindings(state) {
+  return Object.entries(state.assign.bound).flatMap(([control, b]) => b.commands.map((c) => `${c.name}@${control}`));
+}
+
+// The stored work is offered again: the note over it and its bindings.
+async function checkRestored(page, where) {
+  const state = await openF16C(page);
+  await page.getByText(/^Picked up your unfinished F-16C Viper work from/).waitFor();
+  const shown = bindings(state);
+  check(show(shown.sort()) === show([...WORK].sort()), `${where}: the stored work is not offered: ${show(shown)}`);
+}
 
 // Takes every free byte of the disk with one file.
 function fill(disk) {
@@ -53,24 +88,28 @@ async function run({ binary, scratch, cleanup }) {
   cleanup.push(() => spawnSync('umount', ['-l', disk]));
   const data = path.join(disk, 'data');
   const file = path.join(data, 'settings.sqlite3');
-  const args = ['--data-dir', data];
+  const args = ['--demo', '--data-dir', data];
 
   // 1: the disk fills while the program runs.
   {
     const { server, page } = await servePage(binary, scratch, cleanup, args, 'first');
-    const invoke = (name, a) => invokeOk(page, name, a);
-    check((await invoke('app.state')).storage.notice === null, 'a storage notice before any trouble');
+    const { seat, storage } = await openF16C(page);
+    check(storage.notice === null, 'a storage notice before any trouble');
     fill(disk);
-    check((await invoke('work.save', { ...CONTEXT, record: RECORD })) === false, 'work.save claimed success on a full disk');
+    await bind(page, seat.commands, WORK[0]);
     const note = page.getByText(NOT_STORED, { exact: true });
     await note.waitFor();
+    check((await invokeOk(page, 'app.state')).storage.notice === NOT_STORED, 'the storage slice does not hold the note');
     await page.screenshot({ path: screenshotPath('storage-full-disk.png') });
     // Failing again says nothing new: still one note.
-    await invoke('work.save', { ...CONTEXT, record: RECORD });
+    await bind(page, seat.commands, WORK[1]);
+    await sleep(1000); // the 300 ms store, failing
     check((await note.count()) === 1, 'the note was shown more than once');
+    // With space again the next store works and the note goes.
     fs.rmSync(path.join(disk, 'filler'));
-    check((await invoke('work.save', { ...CONTEXT, record: RECORD })) === true, 'work.save failed with space again');
+    await bind(page, seat.commands, WORK[2]);
     await note.waitFor({ state: 'detached' });
+    check((await invokeOk(page, 'app.state')).storage.notice === null, 'the storage slice still holds the note');
     await stopServer(server);
   }
 
@@ -85,8 +124,7 @@ async function run({ binary, scratch, cleanup }) {
     const names = fs.readdirSync(data);
     check(!names.some((name) => name.includes('damaged')), `the database was moved aside: ${show(names)}`);
     check(fs.readFileSync(file).equals(before), 'the database file changed');
-    const loaded = await invokeOk(page, 'work.load', CONTEXT);
-    check(loaded?.record?.entries?.[0]?.name === 'Gear Up', `the stored work is not offered: ${show(loaded)}`);
+    await checkRestored(page, 'on the full disk');
     await stopServer(server);
   }
 
@@ -95,8 +133,7 @@ async function run({ binary, scratch, cleanup }) {
   {
     const { page, stderr } = await servePage(binary, scratch, cleanup, args, 'third');
     check(stderr() === '', `a warning with space again: ${stderr()}`);
-    const loaded = await invokeOk(page, 'work.load', CONTEXT);
-    check(loaded?.record?.entries?.[0]?.name === 'Gear Up', `the work was lost: ${show(loaded)}`);
+    await checkRestored(page, 'with space again');
   }
 }
 

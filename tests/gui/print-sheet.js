@@ -3,9 +3,9 @@
 // and the window's smoke test (tests/gui/smoke.sh): opens the F-16C on the
 // throttle with three controls bound through the page's bridge (two on the
 // top picture, one on the side; the first held with the modifier LAlt,
-// which only stored work can carry, since a drop binds without modifiers),
-// waits until the printed sheet shows them with its pictures loaded, and
-// answers what it bound. With `printPage` set it then
+// which comes from a profile loaded as "Load bindings…" loads it, since a
+// drop binds without modifiers), waits until the printed sheet shows them
+// with its pictures loaded, and answers what it bound. With `printPage` set it then
 // prints the page, as the "Print / PDF" button does.
 const invoke = globalThis.stickwise.invoke;
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
@@ -34,13 +34,30 @@ const plan = [
   [axis, 'JOY_Y'], // Throttle - Y axis, top
 ];
 const held = commands[first];
-await invoke('work.save', {
-  moduleId: state.seat.aircraftId,
-  seatId: state.seat.seat,
-  deviceId: 'x56-throttle',
-  record: { entries: [{ key: held.key, name: held.name, added: [{ key: 'JOY_BTN5', reformers: ['LAlt'] }] }] },
-});
 await invoke('assign.select_device', { deviceId: 'x56-throttle' });
+// The throttle's profile as the simulator names and writes it.
+const profile = [
+  'local diff = {',
+  '\t["keyDiffs"] = {',
+  `\t\t[${JSON.stringify(held.key)}] = {`,
+  '\t\t\t["added"] = {',
+  '\t\t\t\t[1] = {',
+  '\t\t\t\t\t["key"] = "JOY_BTN5",',
+  '\t\t\t\t\t["reformers"] = {',
+  '\t\t\t\t\t\t[1] = "LAlt",',
+  '\t\t\t\t\t},',
+  '\t\t\t\t},',
+  '\t\t\t},',
+  `\t\t\t["name"] = ${JSON.stringify(held.name)},`,
+  '\t\t},',
+  '\t},',
+  '}',
+  'return diff',
+].join('\n');
+await invoke('assign.load_profile', {
+  fileName: 'Saitek Pro Flight X-56 Rhino Throttle {A11C7E10-1F2B-11ee-8002-444553540000}.diff.lua',
+  text: profile,
+});
 for (const [command, control] of plan.slice(1)) await invoke('assign.drop', { command, control });
 
 await until(() => {
