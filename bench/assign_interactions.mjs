@@ -117,7 +117,7 @@ try {
     for (let i = 0; i < count; i++) {
       // A call that does nothing: the hop's own share.
       let started = performance.now();
-      await globalThis.stickwise.invoke('shell.info');
+      await globalThis.stickwise.invoke('settings.take_warning');
       times.baseline.push(performance.now() - started);
       started = performance.now();
       await globalThis.stickwise.invoke('assign.select_control', { control: i % 2 ? 'JOY_BTN2' : 'JOY_BTN3' });

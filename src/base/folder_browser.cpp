@@ -73,24 +73,6 @@ std::string Normalised(std::string_view path) {
 
 }  // namespace
 
-Json FolderView::ToJson() const {
-  auto list = [](const std::vector<FolderCrumb>& items) {
-    Json out = Json::array();
-    for (const FolderCrumb& item : items) {
-      Json json = Json::object();
-      json["name"] = item.name;
-      json["path"] = item.path;
-      out.push_back(std::move(json));
-    }
-    return out;
-  };
-  Json json = Json::object();
-  json["path"] = path;
-  json["crumbs"] = list(crumbs);
-  json["folders"] = list(folders);
-  return json;
-}
-
 Result<std::string> ResolveTypedPath(std::string_view typed,
                                      std::string_view home) {
   // Spaces around a pasted path are never part of it.
@@ -154,6 +136,22 @@ Result<FolderView> BrowseFolder(const std::string& path) {
   }
   view.folders.insert(view.folders.end(), hidden.begin(), hidden.end());
   return view;
+}
+
+Result<FolderListing> ListFolder(std::string_view typed,
+                                 const std::string& home) {
+  Result<std::string> path = ResolveTypedPath(typed, home);
+  if (!path) return Error(path.error());
+  Result<FolderView> view = BrowseFolder(*path);
+  if (!view) return Error(view.error());
+  Result<std::string> resolved_home = ResolveTypedPath("~", home);
+  FolderListing listing;
+  listing.path = std::move(view->path);
+  listing.root = view->crumbs.front().path;
+  listing.crumbs = std::move(view->crumbs);
+  listing.folders = std::move(view->folders);
+  listing.home = resolved_home ? *resolved_home : *path;
+  return listing;
 }
 
 }  // namespace stickwise

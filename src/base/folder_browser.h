@@ -9,10 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
-#include "base/json.h"
 #include "base/result.h"
+#include "base/shape.h"
 
 namespace stickwise {
 
@@ -21,6 +22,12 @@ struct FolderCrumb {
   std::string name;
   std::string path;
   bool operator==(const FolderCrumb&) const = default;
+
+  static constexpr const char* kShapeName = "FolderStep";
+  static auto Fields() {
+    return std::tuple(Member("name", &FolderCrumb::name),
+                      Member("path", &FolderCrumb::path));
+  }
 };
 
 struct FolderView {
@@ -29,8 +36,24 @@ struct FolderView {
   // The sub-folders, each with the path that opens it: visible ones first,
   // each group in Windows order.
   std::vector<FolderCrumb> folders;
-  // {"path", "crumbs": [{"name", "path"}], "folders": [{"name", "path"}]}
-  Json ToJson() const;
+};
+
+// What the page's folder browser shows for a typed path: the folder with
+// its breadcrumbs and sub-folders, the home folder (where "~" leads) and
+// the root of the path.
+struct FolderListing {
+  std::string path;
+  std::vector<FolderCrumb> crumbs;
+  std::vector<FolderCrumb> folders;
+  std::string home;
+  std::string root;
+  static constexpr const char* kShapeName = "FolderListing";
+  static auto Fields() {
+    using L = FolderListing;
+    return std::tuple(Member("path", &L::path), Member("crumbs", &L::crumbs),
+                      Member("folders", &L::folders), Member("home", &L::home),
+                      Member("root", &L::root));
+  }
 };
 
 // The folder (or file) a typed path names: "" and "~" are `home`, "~/x" is
@@ -53,5 +76,10 @@ std::vector<FolderCrumb> CrumbsOf(std::string_view path);
 // included. Names that are not valid UTF-8 are left out: they could not be
 // typed or sent back. Failure: `path`, ": " and the system's description.
 Result<FolderView> BrowseFolder(const std::string& path);
+
+// The folder `typed` names (ResolveTypedPath against `home`), browsed.
+// Failure: as ResolveTypedPath, then as BrowseFolder.
+Result<FolderListing> ListFolder(std::string_view typed,
+                                 const std::string& home);
 
 }  // namespace stickwise

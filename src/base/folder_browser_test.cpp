@@ -105,7 +105,6 @@ TEST(FolderBrowserTest, ListsFolderNamesOnly) {
                                                ".wine"}));
   }
   EXPECT_EQ(view->crumbs.back().path, dir.path());
-  EXPECT_EQ(view->ToJson().dump().find("secret"), std::string::npos);
 
   auto missing = BrowseFolder(dir / "gone");
   ASSERT_FALSE(missing);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -11,11 +12,12 @@
 #include "base/platform.h"
 #include "bridge/dispatch.h"
 #include "bridge/intents.h"
-#include "bridge/save_commands.h"
 #include "bridge/shapes.h"
 #include "controllers/input_monitor.h"
+#include "data/profile_saving.h"
 #include "data/settings_records.h"
 #include "views/app.h"
+#include "views/axis_tuning.h"
 #include "views/export_flow.h"
 
 namespace stickwise {
@@ -59,19 +61,29 @@ void Simple(CommandTable& table, App& app, const char* name,
             });
 }
 
+// Where the live input of an axis falls on its tuning graph: `value` and
+// `marker` are null while the device sends nothing.
+struct AxisMarker {
+  std::string key;
+  std::string control;
+  std::optional<double> value;
+  std::optional<GraphPoint> marker;
+  static constexpr const char* kShapeName = "AxisMarker";
+  static auto Fields() {
+    return std::tuple(Member("key", &AxisMarker::key),
+                      Member("control", &AxisMarker::control),
+                      Member("value", &AxisMarker::value),
+                      Member("marker", &AxisMarker::marker));
+  }
+};
+
 }  // namespace
 
 void RegisterAxisMarkerCommand(CommandTable& table, App& app,
                                const InputMonitor& monitor) {
   table.Add(
       "assign.axis_marker", {{"key", S::String()}, {"control", S::String()}},
-      S::Named("AxisMarker",
-               S::Object({{"key", S::String()},
-                          {"control", S::String()},
-                          {"value", S::Number().OrNull()},
-                          {"marker",
-                           S::Object({{"x", S::Number()}, {"y", S::Number()}})
-                               .OrNull()}})),
+      SchemaOf<AxisMarker>(),
       [&app, &monitor](const Args& args) -> Result<Json> {
         const std::string& key = args.Str("key");
         const std::string& control = args.Str("control");
@@ -83,16 +95,11 @@ void RegisterAxisMarkerCommand(CommandTable& table, App& app,
           return Error("No axis binding of " + key + " on " + control +
                        " to tune");
         }
-        std::optional<double> value = monitor.AxisValue(device_id, control);
-        Json marker = nullptr;
-        if (value) {
-          GraphPoint at = MarkerPosition(*filter, *value);
-          marker = Json{{"x", at.x}, {"y", at.y}};
-        }
-        return Json{{"key", key},
-                    {"control", control},
-                    {"value", value ? Json(*value) : Json(nullptr)},
-                    {"marker", std::move(marker)}};
+        AxisMarker answer{key, control, monitor.AxisValue(device_id, control),
+                          std::nullopt};
+        if (answer.value)
+          answer.marker = MarkerPosition(*filter, *answer.value);
+        return ToJson(answer);
       });
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/install_files.h"
@@ -41,6 +43,40 @@ class BrowserShell : public Shell {
   }
 };
 
+// A shell with native dialogs that answer from a list (a failure where the
+// text starts with "!"), keeping what it was asked and its downloads.
+class ListShell : public Shell {
+ public:
+  std::string Kind() const override { return "window"; }
+  bool HasNativeDialogs() const override { return true; }
+  Result<std::optional<std::string>> SaveDialog(
+      const SaveDialogOptions& options) override {
+    asked.push_back(options.title);
+    return Next();
+  }
+  Result<std::optional<std::string>> OpenDialog(
+      const OpenDialogOptions& options) override {
+    asked.push_back(options.title);
+    return Next();
+  }
+  Status OpenUrl(const std::string&) override { return Ok(); }
+  Result<std::string> Download(const std::string& file_name,
+                               const std::string& contents) override {
+    downloads.push_back(file_name + ": " + contents);
+    return "/downloads/" + file_name;
+  }
+  std::vector<std::optional<std::string>> answers;
+  std::vector<std::string> asked;
+  std::vector<std::string> downloads;
+
+ private:
+  Result<std::optional<std::string>> Next() {
+    std::optional<std::string> answer = answers.at(asked.size() - 1);
+    if (answer && answer->starts_with("!")) return Error(answer->substr(1));
+    return answer;
+  }
+};
+
 // The assign view through the bridge on the demo installation's F-16C, with
 // the App on a fake clock and a Saved Games folder of its own. Every answer
 // is held against its declaration (the test binary checks answers), so the
@@ -51,6 +87,19 @@ class AssignCommandsTest : public ::testing::Test {
     app_.SetSavedGamesLocator(&locator_);
     RegisterAppCommands(table_, app_);
     RegisterAssignCommands(table_, app_, locator_);
+  }
+
+  // Opens the demo's F-16C; answers the seat slice.
+  Json OpenTheViper() {
+    Call("window.open_install",
+         {{"picker", "start"},
+          {"path", std::string(STICKWISE_FIXTURES) + "/demo"}});
+    app_.WaitForBackground();
+    Call("window.select_aircraft", {{"moduleId", "F-16C"}});
+    app_.WaitForBackground();
+    const Json state = Call("app.state");
+    EXPECT_EQ(state["assign"]["open"], true) << state["window"]["loadError"];
+    return state["seat"];
   }
 
   Json Call(const char* name, const Json& args = Json::object()) {
@@ -92,15 +141,8 @@ class AssignCommandsTest : public ::testing::Test {
 };
 
 TEST_F(AssignCommandsTest, AJourneyAnswersTheSlicesItChanges) {
-  Call("window.open_install",
-       {{"picker", "start"},
-        {"path", std::string(STICKWISE_FIXTURES) + "/demo"}});
-  app_.WaitForBackground();
-  Call("window.select_aircraft", {{"moduleId", "F-16C"}});
-  app_.WaitForBackground();
+  const Json seat = OpenTheViper();
   const Json state = Call("app.state");
-  ASSERT_EQ(state["assign"]["open"], true) << state["window"]["loadError"];
-  const Json& seat = state["seat"];
   const size_t button = Keyed(seat, false);
   const size_t axis = Keyed(seat, true);
   const std::string device = state["assign"]["deviceId"];
@@ -182,6 +224,40 @@ TEST_F(AssignCommandsTest, AJourneyAnswersTheSlicesItChanges) {
   EXPECT_EQ(SlicesOf(answer), "assign device sheet ");
   EXPECT_EQ(answer["device"]["layout"]["id"], "x56-throttle");
   EXPECT_EQ(answer["assign"]["bound"], Json::object());
+}
+
+TEST_F(AssignCommandsTest, ExportAsksTheNativeDialogAndFallsBackToADownload) {
+  const Json seat = OpenTheViper();
+  ListShell shell;
+  table_.AttachShell(&shell);
+  const std::string target = sg_ / "Stick.diff.lua";
+  shell.answers = {target, "!the chooser broke", std::nullopt, sg_.path()};
+  Call("assign.select_control", {{"control", "JOY_BTN1"}});
+  Call("assign.pick_command", {{"command", Keyed(seat, false)}});
+
+  Json answer = Call("assign.export");
+  EXPECT_EQ(answer["export"]["outcome"], "saved") << answer["export"];
+  EXPECT_EQ(answer["export"]["path"], target);
+  EXPECT_TRUE(answer["pathRequest"].is_null());
+  EXPECT_TRUE(std::filesystem::is_regular_file(target));
+  Call("assign.close_confirmation", {{"dontShowAgain", true}});
+
+  // A dialog that fails hands the profile over as a download and says so.
+  answer = Call("assign.export");
+  EXPECT_EQ(answer["export"]["outcome"], "downloaded");
+  EXPECT_EQ(answer["export"]["status"],
+            "Could not save: the chooser broke. Saved to your downloads "
+            "instead.");
+  ASSERT_EQ(shell.downloads.size(), 1u);
+  EXPECT_TRUE(shell.downloads[0].find(".diff.lua: ") != std::string::npos);
+
+  // A cancelled dialog writes nothing; the folder dialog stores its choice.
+  EXPECT_EQ(Call("assign.export")["export"]["outcome"], "cancelled");
+  answer = Call("assign.choose_folder");
+  EXPECT_EQ(StoredSaveFolder(settings_), sg_.path());
+  EXPECT_EQ(answer["assign"]["folder"]["hasStored"], true);
+  ASSERT_EQ(shell.asked.size(), 4u);
+  EXPECT_EQ(shell.asked[0], "Save the profile where DCS will read it");
 }
 
 }  // namespace

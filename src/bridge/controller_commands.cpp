@@ -1,6 +1,8 @@
 #include "bridge/controller_commands.h"
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bridge/assign_commands.h"
@@ -13,44 +15,46 @@
 namespace stickwise {
 namespace {
 
-Json DevicesJson(const InputMonitor& monitor) {
-  Json devices = Json::array();
-  for (const MonitoredDeviceInfo& device : monitor.Devices()) {
-    devices.push_back(Json{{"path", device.path},
-                           {"layoutId", device.layout_id},
-                           {"hasReport", device.has_report}});
+// What monitor.open answers: the devices the monitor holds open.
+struct MonitoredDevices {
+  std::vector<MonitoredDeviceInfo> devices;
+  bool polling = false;
+  static constexpr const char* kShapeName = "MonitoredDevices";
+  static auto Fields() {
+    return std::tuple(Member("devices", &MonitoredDevices::devices),
+                      Member("polling", &MonitoredDevices::polling));
   }
-  return Json{{"devices", std::move(devices)}, {"polling", monitor.polling()}};
+};
+
+Json DevicesJson(const InputMonitor& monitor) {
+  return ToJson(MonitoredDevices{monitor.Devices(), monitor.polling()});
 }
 
+// One sample of the diagram's live highlight; `key` is the controls joined
+// by ",", for the page to tell a change at a glance.
+struct Highlight {
+  std::string layout_id;
+  std::vector<std::string> controls;
+  std::string key;
+  static constexpr const char* kShapeName = "Highlight";
+  static auto Fields() {
+    return std::tuple(Member("layoutId", &Highlight::layout_id),
+                      Member("controls", &Highlight::controls),
+                      Member("key", &Highlight::key));
+  }
+};
+
 Json HighlightJson(const std::string& layout_id,
-                   const std::vector<std::string>& controls) {
+                   std::vector<std::string> controls) {
   std::string key;
   for (const std::string& name : controls) {
     if (!key.empty()) key += ",";
     key += name;
   }
-  return Json{
-      {"layoutId", layout_id}, {"controls", controls}, {"key", std::move(key)}};
+  return ToJson(Highlight{layout_id, std::move(controls), std::move(key)});
 }
 
 using S = Schema;
-
-Schema MonitoredDevicesSchema() {
-  return S::Named(
-      "MonitoredDevices",
-      S::Object(
-          {{"devices", S::Array(S::Object({{"path", S::String()},
-                                           {"layoutId", S::String()},
-                                           {"hasReport", S::Boolean()}}))},
-           {"polling", S::Boolean()}}));
-}
-
-Schema HighlightSchema() {
-  return S::Named("Highlight", S::Object({{"layoutId", S::String()},
-                                          {"controls", S::Array(S::String())},
-                                          {"key", S::String()}}));
-}
 
 }  // namespace
 
@@ -58,45 +62,12 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
   const std::vector<ArgSpec> kLayout = {{"layoutId", S::String()}};
   InputMonitor& monitor = live.monitor();
 
-  table.Add("monitor.open", {}, MonitoredDevicesSchema(),
+  table.Add("monitor.open", {}, SchemaOf<MonitoredDevices>(),
             [&monitor](const Args&) -> Result<Json> {
               monitor.RunOpeningPass();
               return DevicesJson(monitor);
             });
-  table.Add(
-      "monitor.devices", {}, MonitoredDevicesSchema(),
-      [&monitor](const Args&) -> Result<Json> { return DevicesJson(monitor); });
-  table.Add(
-      "monitor.state", kLayout,
-      S::Named(
-          "MonitorState",
-          S::Object(
-              {{"layoutId", S::String()},
-               {"state", S::Named("ControlState",
-                                  S::Object({{"buttons", S::Array(S::String())},
-                                             {"axes", S::Map(S::Number())}}))
-                             .OrNull()},
-               {"movingAxes", S::Array(S::String())}})),
-      [&monitor](const Args& args) -> Result<Json> {
-        const std::string& layout_id = args.Str("layoutId");
-        std::optional<ControlState> state = monitor.CurrentState(layout_id);
-        return Json{{"layoutId", layout_id},
-                    {"state", state ? ToJson(*state) : Json(nullptr)},
-                    {"movingAxes", monitor.MovingAxes(layout_id)}};
-      });
-  table.Add("monitor.axis_value",
-            {{"layoutId", S::String()}, {"control", S::String()}},
-            S::Named("AxisValue", S::Object({{"layoutId", S::String()},
-                                             {"control", S::String()},
-                                             {"value", S::Number().OrNull()}})),
-            [&monitor](const Args& args) -> Result<Json> {
-              std::optional<double> value =
-                  monitor.AxisValue(args.Str("layoutId"), args.Str("control"));
-              return Json{{"layoutId", args.Str("layoutId")},
-                          {"control", args.Str("control")},
-                          {"value", value ? Json(*value) : Json(nullptr)}};
-            });
-  table.Add("monitor.watch", kLayout, HighlightSchema(),
+  table.Add("monitor.watch", kLayout, SchemaOf<Highlight>(),
             [&live](const Args& args) -> Result<Json> {
               const std::string& layout_id = args.Str("layoutId");
               live.monitor().RunOpeningPass();
@@ -104,7 +75,7 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
               return HighlightJson(layout_id, live.highlight().Sample(
                                                   live.monitor(), layout_id));
             });
-  table.Add("monitor.highlight", kLayout, HighlightSchema(),
+  table.Add("monitor.highlight", kLayout, SchemaOf<Highlight>(),
             [&live](const Args& args) -> Result<Json> {
               const std::string& layout_id = args.Str("layoutId");
               return HighlightJson(layout_id, live.highlight().Sample(
@@ -114,35 +85,27 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
   DetectDialog& detect = live.detect();
   table.Add("detect.open", {}, DetectStateSchema(),
             [&detect](const Args&) -> Result<Json> { return detect.Open(); });
-  table.Add(
-      "detect.refresh", {}, DetectStateSchema(),
-      [&detect](const Args&) -> Result<Json> { return detect.Refresh(); });
   table.Add("detect.close", {}, DetectStateSchema(),
             [&detect](const Args&) -> Result<Json> { return detect.Close(); });
-  table.Add("detect.state", {}, DetectStateSchema(),
-            [&detect](const Args&) -> Result<Json> { return detect.State(); });
   table.Add(
-      "detect.choose", {{"index", S::Integer()}},
-      S::Named("DetectChoice",
-               S::Object({{"device", DetectedDeviceSchema()},
-                          {"layoutId", S::String().OrNull()},
-                          {"unsupported", UnsupportedDeviceSchema().OrNull()},
-                          {"detect", DetectStateSchema()}})),
+      "detect.choose", {{"index", S::Integer()}}, SchemaOf<DetectChoice>(),
       [&detect](const Args& args) -> Result<Json> {
         const long long index = args.Int("index");
         std::optional<DetectedDevice> chosen;
-        if (index >= 0) chosen = detect.Choose(static_cast<size_t>(index));
+        if (index >= 0) {
+          chosen = detect.Choose(static_cast<size_t>(index));
+        }
         if (!chosen) {
           return Error("there is no detected device " + std::to_string(index));
         }
-        Json answer = Json::object();
-        answer["device"] = ToJson(*chosen);
-        answer["layoutId"] =
-            chosen->layout_id ? Json(*chosen->layout_id) : Json(nullptr);
-        answer["unsupported"] =
-            chosen->layout_id ? Json(nullptr) : UnsupportedDialogJson(*chosen);
-        answer["detect"] = detect.State();
-        return answer;
+        DetectChoice choice;
+        choice.device = RowOf(*chosen);
+        choice.layout_id = chosen->layout_id;
+        if (!chosen->layout_id) {
+          choice.unsupported = UnsupportedDeviceOf(*chosen);
+        }
+        choice.detect = detect.Snapshot();
+        return ToJson(choice);
       });
 
   AxisIdentifyDialog& identify = live.identify();
@@ -151,7 +114,6 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
               return identify.Open(args.Str("layoutId"));
             });
   const std::pair<const char*, Json (AxisIdentifyDialog::*)()> kIntents[] = {
-      {"identify.poll", &AxisIdentifyDialog::Poll},
       {"identify.accept", &AxisIdentifyDialog::Accept},
       {"identify.skip", &AxisIdentifyDialog::Skip},
       {"identify.retry", &AxisIdentifyDialog::Retry},
@@ -166,9 +128,6 @@ void RegisterMonitorCommands(CommandTable& table, LiveControllers& live) {
                 return (identify.*intent)();
               });
   }
-  table.Add(
-      "identify.state", {}, IdentifyStateSchema(),
-      [&identify](const Args&) -> Result<Json> { return identify.State(); });
 }
 
 void RegisterDemoCommands(CommandTable& table, SimulatedX56& simulated) {

@@ -7,26 +7,19 @@
 //   monitor.open {}                       an opening pass; answers the open
 //                                         set {devices: [{path, layoutId,
 //                                         hasReport}], polling}
-//   monitor.devices {}                    the open set, as above
-//   monitor.state {layoutId}              {layoutId, state: {buttons, axes}
-//                                         | null, movingAxes: [...]}
-//   monitor.axis_value {layoutId, control}
-//                                         {layoutId, control, value | null}
 //   monitor.watch {layoutId}              an opening pass, then the live
 //                                         highlight starts afresh; answers
 //                                         as monitor.highlight
 //   monitor.highlight {layoutId}          one sample of the live highlight:
 //                                         {layoutId, controls: [...], key}
 //                                         (key: the names joined by ",")
-//   detect.open {} / detect.refresh {} / detect.close {} / detect.state {}
-//                                         the detect dialog's state
+//   detect.open {} / detect.close {}     the detect dialog's state
 //   detect.choose {index}                 {device, layoutId, unsupported |
 //                                         null, detect}; fails when there is
 //                                         no such row
 //   identify.open {layoutId}              fails on an unknown layout
-//   identify.poll {} / identify.accept {} / identify.skip {} /
-//   identify.retry {} / identify.save {} / identify.start_over {} /
-//   identify.close {} / identify.state {}
+//   identify.accept {} / identify.skip {} / identify.retry {} /
+//   identify.save {} / identify.start_over {} / identify.close {}
 // While open, the dialogs refresh on their own (detect every 120 ms,
 // identify every 60 ms); app.state shows them under "dialogs", and app.wait
 // wakes for their changes, so the page needs no polling of its own.

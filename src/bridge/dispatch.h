@@ -98,7 +98,7 @@ class CommandTable {
   // object, a missing or mistyped argument) name the command and the
   // argument; a mistyped argument, at any depth, is refused with
   //   the argument <where> of <command> must be <shape>, not <found>
-  // ("the argument nameParts[1] of save.file_name must be a string or null,
+  // ("the argument nameParts[1] of file.save must be a string or null,
   // not an integer").
   Result<Json> Invoke(std::string_view name, const Json& args) const;
 

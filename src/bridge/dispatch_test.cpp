@@ -45,7 +45,7 @@ class DispatchTest : public ::testing::Test {
                              (timeout ? std::to_string(*timeout) : "-"));
                });
     table_.Add(
-        "save.export",
+        "file.save",
         {{"nameParts", S::Array(S::String().OrNull())},
          OptionalArg("seatId", S::String().OrNull()),
          OptionalArg("filters", S::Array(S::Object({{"name", S::String()}})))},
@@ -117,22 +117,22 @@ TEST_F(DispatchTest, RejectionsNameCommandAndArgumentAndRunNothing) {
        {{"sinceVersion", 1}, {"timeoutMs", nullptr}},
        "error: the argument timeoutMs of app.wait must be an integer, not "
        "null"},
-      {"save.export",
+      {"file.save",
        {{"nameParts", kParts}, {"seatId", 3}},
-       "error: the argument seatId of save.export must be a string or null, "
+       "error: the argument seatId of file.save must be a string or null, "
        "not an integer"},
       // Inside arrays and objects the sentence names the part.
-      {"save.export",
+      {"file.save",
        {{"nameParts", {"a", nullptr, 1}}},
-       "error: the argument nameParts[2] of save.export must be a string or "
+       "error: the argument nameParts[2] of file.save must be a string or "
        "null, not an integer"},
-      {"save.export",
+      {"file.save",
        {{"nameParts", kParts}, {"filters", {{{"name", false}}}}},
-       "error: the argument filters[0].name of save.export must be a string, "
+       "error: the argument filters[0].name of file.save must be a string, "
        "not a boolean"},
-      {"save.export",
+      {"file.save",
        {{"nameParts", kParts}, {"filters", {Json::object()}}},
-       "error: the argument filters[0].name of save.export must be a string, "
+       "error: the argument filters[0].name of file.save must be a string, "
        "not nothing"},
   };
   for (const Case& c : cases) {
@@ -148,16 +148,16 @@ TEST_F(DispatchTest, OptionalAndNullableArgumentsReachTheHandler) {
             R"("3 -20")");
   EXPECT_EQ(Call("app.wait", {{"sinceVersion", -9223372036854775807LL - 1}}),
             R"("-9223372036854775808 -")");
-  EXPECT_EQ(Call("save.export", {{"nameParts", kParts}}), R"("no seat")");
-  EXPECT_EQ(Call("save.export", {{"nameParts", kParts}, {"seatId", nullptr}}),
+  EXPECT_EQ(Call("file.save", {{"nameParts", kParts}}), R"("no seat")");
+  EXPECT_EQ(Call("file.save", {{"nameParts", kParts}, {"seatId", nullptr}}),
             R"("no seat")");
-  EXPECT_EQ(Call("save.export", {{"nameParts", kParts}, {"seatId", "WSO"}}),
+  EXPECT_EQ(Call("file.save", {{"nameParts", kParts}, {"seatId", "WSO"}}),
             R"("WSO")");
   // Members an argument's object does not declare are ignored, as are
   // arguments a command does not take.
-  EXPECT_EQ(Call("save.export", {{"nameParts", kParts},
-                                 {"filters", {{{"name", "x"}, {"more", 1}}}},
-                                 {"extra", true}}),
+  EXPECT_EQ(Call("file.save", {{"nameParts", kParts},
+                               {"filters", {{{"name", "x"}, {"more", 1}}}},
+                               {"extra", true}}),
             R"("no seat")");
   EXPECT_EQ(runs_, 7);
 }

@@ -9,7 +9,6 @@
 #include "base/text_run.h"
 #include "bridge/dispatch.h"
 #include "bridge/intents.h"
-#include "bridge/save_commands.h"
 #include "bridge/shapes.h"
 #include "data/profile_saving.h"
 #include "views/app.h"

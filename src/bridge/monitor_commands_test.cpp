@@ -46,10 +46,9 @@ class MonitorCommandsTest : public ::testing::Test {
   CommandTable table_;
 };
 
-TEST_F(MonitorCommandsTest, MonitorQueries) {
+TEST_F(MonitorCommandsTest, TheOpenSetAndTheLiveHighlight) {
   const Json stick = {{"layoutId", "x56-stick"}};
-  EXPECT_EQ(Call("monitor.state", stick),
-            R"({"layoutId":"x56-stick","state":null,"movingAxes":[]})");
+  EXPECT_EQ(Call("monitor.open"), R"({"devices":[],"polling":false})");
   fake_->Plug(Joystick("/stick", "Saitek Pro Flight X-56 Rhino Stick"),
               TinyStickDescriptor());
   EXPECT_EQ(Call("monitor.open"),
@@ -58,24 +57,19 @@ TEST_F(MonitorCommandsTest, MonitorQueries) {
   EXPECT_EQ(Call("monitor.watch", stick),
             R"({"layoutId":"x56-stick","controls":[],"key":""})");
 
+  // A pressed button and a moving axis light up; the other device shows
+  // nothing.
   fake_->SendReport("/stick", TinyReport(100, 100));
   live_->monitor().Tick();
   clock_.Advance(40);
   fake_->SendReport("/stick", TinyReport(150, 100, 2));
   live_->monitor().Tick();
-  EXPECT_EQ(Call("monitor.state", stick),
-            R"({"layoutId":"x56-stick","state":{"buttons":["JOY_BTN2"],)"
-            R"("axes":{"JOY_X":0.5,"JOY_Y":0.0}},"movingAxes":["JOY_X"]})");
   EXPECT_EQ(Call("monitor.highlight", stick),
             R"({"layoutId":"x56-stick","controls":["JOY_BTN2","JOY_X"],)"
             R"("key":"JOY_BTN2,JOY_X"})");
-  EXPECT_EQ(Call("monitor.axis_value",
-                 {{"layoutId", "x56-stick"}, {"control", "JOY_X"}}),
-            R"({"layoutId":"x56-stick","control":"JOY_X","value":0.5})");
-  EXPECT_EQ(Call("monitor.axis_value",
-                 {{"layoutId", "x56-throttle"}, {"control", "JOY_X"}}),
-            R"({"layoutId":"x56-throttle","control":"JOY_X","value":null})");
-  EXPECT_EQ(Call("monitor.devices"),
+  EXPECT_EQ(Call("monitor.highlight", {{"layoutId", "x56-throttle"}}),
+            R"({"layoutId":"x56-throttle","controls":[],"key":""})");
+  EXPECT_EQ(Call("monitor.open"),
             R"({"devices":[{"path":"/stick","layoutId":"x56-stick",)"
             R"("hasReport":true}],"polling":false})");
 }
@@ -97,7 +91,6 @@ TEST_F(MonitorCommandsTest, DialogsOnTheBridge) {
               HasSubstr(R"("open":true,"layoutId":"x56-throttle","step":1)"));
   EXPECT_THAT(Call("identify.skip"), HasSubstr(R"("step":2)"));
   EXPECT_EQ(Call("identify.close"), R"({"open":false})");
-  EXPECT_EQ(Call("identify.state"), R"({"open":false})");
 }
 
 }  // namespace

@@ -10,11 +10,14 @@
 #include "base/text_run.h"
 #include "data/command.h"
 #include "data/profile_saving.h"
+#include "views/app.h"
 #include "views/assign_dialogs.h"
 #include "views/assign_state.h"
 #include "views/axis_identification.h"
 #include "views/axis_tuning.h"
 #include "views/command_map_view.h"
+#include "views/detected_device.h"
+#include "views/live_controllers.h"
 #include "views/print_sheet.h"
 #include "views/window.h"
 
@@ -23,64 +26,26 @@ namespace {
 
 using S = Schema;
 
-Schema ControlKindSchema() {
-  return S::Named("ControlKind", S::Enum({"button", "hat", "toggle", "axis"}));
-}
-
-Schema DeviceLayoutSchema() {
-  return S::Named(
-      "DeviceLayout",
-      S::Object(
-          {{"id", S::String()},
-           {"name", S::String()},
-           {"guidHint", S::String()},
-           {"controls",
-            S::Array(S::Named("DeviceControl",
-                              S::Object({{"id", S::String()},
-                                         {"label", S::String()},
-                                         {"group", S::String()},
-                                         {"kind", ControlKindSchema()}})))}}));
-}
-
-Schema DeviceDiagramSchema() {
-  Schema spot = S::Object({{"x", S::Number()}, {"y", S::Number()}});
-  return S::Named(
-      "DeviceDiagram",
-      S::Object({{"deviceId", S::String()},
-                 {"views", S::Array(S::Named(
-                               "DiagramView",
-                               S::Object({{"label", S::String()},
-                                          {"imageUrl", S::String()},
-                                          {"hotspots", S::Map(spot)}})))}}));
-}
-
 // The seat slice: WindowModel::SeatJson.
 Schema SeatSchema() { return SchemaOf<SeatCommands>(); }
 
 // The window's view model as WindowModel::ToJson writes it.
 Schema WindowStateSchema() { return SchemaOf<WindowState>(); }
 
-Schema DialogsSchema() {
-  return S::Named("Dialogs",
-                  S::Object({{"detect", DetectStateSchema().OrNull()},
-                             {"identify", IdentifyStateSchema().OrNull()}}));
-}
+Schema DialogsSchema() { return SchemaOf<DialogsState>(); }
 
 // The slices in the order App writes them, `optional` for answers that
 // carry only the slices that changed.
 std::vector<Field> SliceFields(bool optional) {
-  return {
-      {"assign", AssignStateSchema(), optional},
-      {"device", AssignDeviceSchema(), optional},
-      {"dialogs", DialogsSchema(), optional},
-      {"map", MapStateSchema(), optional},
-      {"seat", SeatSchema().OrNull(), optional},
-      {"sheet", PrintSheetSchema().OrNull(), optional},
-      {"storage",
-       S::Named("StorageState", S::Object({{"notice", S::String().OrNull()}})),
-       optional},
-      {"tuning", TuningStateSchema(), optional},
-      {"window", WindowStateSchema(), optional}};
+  return {{"assign", AssignStateSchema(), optional},
+          {"device", AssignDeviceSchema(), optional},
+          {"dialogs", DialogsSchema(), optional},
+          {"map", MapStateSchema(), optional},
+          {"seat", SeatSchema().OrNull(), optional},
+          {"sheet", PrintSheetSchema().OrNull(), optional},
+          {"storage", SchemaOf<StorageState>(), optional},
+          {"tuning", TuningStateSchema(), optional},
+          {"window", WindowStateSchema(), optional}};
 }
 
 }  // namespace
@@ -93,26 +58,7 @@ Schema ConfirmationSchema() { return SchemaOf<Confirmation>(); }
 
 Schema ExportOutcomeSchema() { return SchemaOf<ExportOutcome>(); }
 
-Schema DetectedDeviceSchema() {
-  return S::Named("DetectedDevice",
-                  S::Object({{"name", S::String()},
-                             {"vendorId", S::String().OrNull()},
-                             {"productId", S::String().OrNull()},
-                             {"source", S::String()},
-                             {"layoutId", S::String().OrNull()},
-                             {"active", S::Boolean()},
-                             {"key", S::String()},
-                             {"detail", S::String()}}));
-}
-
-Schema DetectStateSchema() {
-  return S::Named("DetectState",
-                  S::Object({{"open", S::Boolean()},
-                             {"rows", S::Array(DetectedDeviceSchema())},
-                             {"pickFromSystemList", S::Boolean()}}));
-}
-
-Schema UnsupportedDeviceSchema() { return SchemaOf<UnsupportedDevice>(); }
+Schema DetectStateSchema() { return SchemaOf<DetectState>(); }
 
 // The axis identification dialog: only {open: false} while closed.
 Schema IdentifyStateSchema() { return SchemaOf<IdentifyState>(); }
@@ -121,18 +67,7 @@ Schema AssignStateSchema() { return SchemaOf<AssignState>(); }
 
 Schema TuningStateSchema() { return SchemaOf<TuningState>(); }
 
-Schema AssignDeviceSchema() {
-  return S::Named(
-      "AssignDevice",
-      S::Object(
-          {{"options", S::Array(S::Named("DeviceOption",
-                                         S::Object({{"id", S::String()},
-                                                    {"name", S::String()}})))},
-           {"layout", DeviceLayoutSchema()},
-           {"diagram", DeviceDiagramSchema().OrNull()},
-           {"accepts", S::Object({{"axis", S::Array(S::String())},
-                                  {"button", S::Array(S::String())}})}}));
-}
+Schema AssignDeviceSchema() { return SchemaOf<AssignDevice>(); }
 
 Schema PrintSheetSchema() { return SchemaOf<PrintSheet>(); }
 

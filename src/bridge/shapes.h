@@ -21,14 +21,10 @@ Schema ConfirmationSchema();
 // What an export answers: ExportOutcome::ToJson.
 Schema ExportOutcomeSchema();
 
-// One row of the detect dialog: a device the system lists.
-Schema DetectedDeviceSchema();
 // The detect and axis identification dialogs' states, as their dialog
 // intents answer them and app.state shows them under "dialogs".
 Schema DetectStateSchema();
 Schema IdentifyStateSchema();
-// The unsupported-device dialog a detected device without a layout opens.
-Schema UnsupportedDeviceSchema();
 
 // The assign slice (AssignView::ToJson), the device slice
 // (AssignView::DeviceJson) and the tuning slice (AssignView::TuningJson) of

@@ -1,5 +1,10 @@
-// The page's shell services on the bridge: shell.info, shell.save_dialog,
-// shell.open_dialog, shell.open_url and shell.download.
+// The page's shell services on the bridge:
+//   shell.ask_folder {title, defaultPath?}  a folder from the native dialog,
+//                                         or, where the shell has none, a
+//                                         request for the page to ask
+//                                         (PathAnswer)
+//   shell.open_url {url}                  opens a web, mailto or tel address
+//                                         in the system's browser
 #pragma once
 
 #include "base/shell.h"
@@ -7,11 +12,9 @@
 
 namespace stickwise {
 
-// Registers the commands and attaches `shell` to the table, where the save
-// commands find its dialogs and downloads. `shell` must outlive the table.
+// Registers the commands and attaches `shell` to the table, where the
+// export commands find its dialogs and downloads. `shell` must outlive the
+// table.
 void RegisterShellCommands(CommandTable& table, Shell& shell);
-
-// {name, extensions}: one filter of a save dialog.
-Schema FileFilterSchema();
 
 }  // namespace stickwise

@@ -14,8 +14,7 @@ class FakeShell : public Shell {
   std::string Kind() const override { return "window"; }
   bool HasNativeDialogs() const override { return native; }
   Result<std::optional<std::string>> SaveDialog(
-      const SaveDialogOptions& options) override {
-    last_save = options;
+      const SaveDialogOptions&) override {
     return std::optional<std::string>("/saved/here.diff.lua");
   }
   Result<std::optional<std::string>> OpenDialog(
@@ -32,7 +31,6 @@ class FakeShell : public Shell {
                                const std::string&) override {
     return "/downloads/" + name;
   }
-  SaveDialogOptions last_save;
   std::string opened;
   bool native = true;
 };
@@ -52,30 +50,14 @@ TEST(ShellCommandsTest, TheProgramDecidesWhoAsksForAFolder) {
             R"("defaultPath":""}})");
 }
 
-TEST(ShellCommandsTest, CommandsReachTheShell) {
+TEST(ShellCommandsTest, OnlyWebMailAndPhoneAddressesAreOpened) {
   FakeShell shell;
   CommandTable table;
   RegisterShellCommands(table, shell);
-  EXPECT_EQ(table.Invoke("shell.info", {})->dump(),
-            R"({"kind":"window","nativeDialogs":true})");
-  Json save = {{"title", "Save profile"},
-               {"defaultPath", "/x/Stick.diff.lua"},
-               {"filters", {{{"name", "Profiles"}, {"extensions", {"lua"}}}}}};
-  EXPECT_EQ(table.Invoke("shell.save_dialog", save)->dump(),
-            R"("/saved/here.diff.lua")");
-  EXPECT_EQ(shell.last_save.default_path, "/x/Stick.diff.lua");
-  ASSERT_EQ(shell.last_save.filters.size(), 1u);
-  EXPECT_EQ(shell.last_save.filters[0].extensions[0], "lua");
-  EXPECT_EQ(table.Invoke("shell.open_dialog", {{"title", "Pick"}})->dump(),
-            "null");
   EXPECT_EQ(table.Invoke("shell.open_url", {{"url", "tel:1"}})->dump(), "null");
+  EXPECT_EQ(shell.opened, "tel:1");
   EXPECT_EQ(table.Invoke("shell.open_url", {{"url", "file:///x"}}).error(),
             "file:///x is not a web, mailto or tel address");
-  EXPECT_EQ(
-      table
-          .Invoke("shell.download", {{"fileName", "a.lua"}, {"contents", "x"}})
-          ->dump(),
-      R"("/downloads/a.lua")");
 }
 
 }  // namespace stickwise

@@ -22,9 +22,8 @@
 #include "bridge/folder_commands.h"
 #include "bridge/map_commands.h"
 #include "bridge/native_commands.h"
-#include "bridge/save_commands.h"
+#include "bridge/settings_commands.h"
 #include "bridge/shell_commands.h"
-#include "bridge/work_commands.h"
 #include "cli/catalogue_cli.h"
 #include "cli/commands_cli.h"
 #include "cli/demo_install.h"
@@ -173,9 +172,7 @@ void RegisterCoreCommands(CommandTable& table, App& app,
                           std::optional<std::string> settings_warning) {
   RegisterFileCommands(table, sources);
   RegisterFolderCommands(table, sources);
-  RegisterSaveCommands(table, app.settings(), saved_games);
-  RegisterWorkCommands(table, app.settings(), app.clock(),
-                       std::move(settings_warning));
+  RegisterSettingsCommands(table, std::move(settings_warning));
   controllers.RegisterCommands(table, app);
   RegisterAppCommands(table, app);
   RegisterAssignCommands(table, app, saved_games);

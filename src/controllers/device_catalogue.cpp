@@ -237,19 +237,7 @@ bool ContainsAny(std::string_view text,
 
 }  // namespace
 
-std::string_view ControlKindName(ControlKind kind) {
-  switch (kind) {
-    case ControlKind::kButton:
-      return "button";
-    case ControlKind::kHat:
-      return "hat";
-    case ControlKind::kToggle:
-      return "toggle";
-    case ControlKind::kAxis:
-      return "axis";
-  }
-  return "button";
-}
+std::string_view ControlKindName(ControlKind kind) { return EnumName(kind); }
 
 const DeviceControl* DeviceLayout::Find(std::string_view control_id) const {
   for (const DeviceControl& control : controls) {
@@ -330,47 +318,6 @@ std::optional<DeviceKind> DeviceKindOf(std::string_view name) {
   if (ContainsAny(lowered, kThrottleWords)) return DeviceKind::kThrottle;
   if (ContainsAny(lowered, kStickWords)) return DeviceKind::kStick;
   return std::nullopt;
-}
-
-Json ToJson(const DeviceControl& control) {
-  Json json = Json::object();
-  json["id"] = control.id;
-  json["label"] = control.label;
-  json["group"] = control.group;
-  json["kind"] = ControlKindName(control.kind);
-  return json;
-}
-
-Json ToJson(const DeviceLayout& layout) {
-  Json json = Json::object();
-  json["id"] = layout.id;
-  json["name"] = layout.name;
-  json["guidHint"] = layout.guid_hint;
-  Json controls = Json::array();
-  for (const DeviceControl& control : layout.controls) {
-    controls.push_back(ToJson(control));
-  }
-  json["controls"] = std::move(controls);
-  return json;
-}
-
-Json ToJson(const DeviceDiagram& diagram) {
-  Json json = Json::object();
-  json["deviceId"] = diagram.device_id;
-  Json views = Json::array();
-  for (const DiagramView& view : diagram.views) {
-    Json hotspots = Json::object();
-    for (const auto& [id, spot] : view.hotspots) {
-      hotspots[id] = Json{{"x", spot.x}, {"y", spot.y}};
-    }
-    Json item = Json::object();
-    item["label"] = view.label;
-    item["imageUrl"] = view.image_url;
-    item["hotspots"] = std::move(hotspots);
-    views.push_back(std::move(item));
-  }
-  json["views"] = std::move(views);
-  return json;
 }
 
 }  // namespace stickwise

@@ -12,13 +12,16 @@
 // and may be shared between threads (nothing here is ever changed).
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/json.h"
+#include "base/shape.h"
 
 namespace stickwise {
 
@@ -29,6 +32,14 @@ enum class ControlKind {
   kHat,     // one direction of a hat (a HID hat switch or plain buttons)
   kToggle,  // one position of a switch or rocker
   kAxis,
+};
+
+template <>
+struct EnumShape<ControlKind> {
+  static constexpr const char* kName = "ControlKind";
+  static constexpr auto Names() {
+    return std::array{"button", "hat", "toggle", "axis"};
+  }
 };
 
 // "button", "hat", "toggle", "axis".
@@ -44,6 +55,13 @@ struct DeviceControl {
 
   bool is_axis() const { return kind == ControlKind::kAxis; }
   bool operator==(const DeviceControl&) const = default;
+
+  static constexpr const char* kShapeName = "DeviceControl";
+  static auto Fields() {
+    using C = DeviceControl;
+    return std::tuple(Member("id", &C::id), Member("label", &C::label),
+                      Member("group", &C::group), Member("kind", &C::kind));
+  }
 };
 
 struct DeviceLayout {
@@ -58,6 +76,14 @@ struct DeviceLayout {
   // The control with this id, or nullptr.
   const DeviceControl* Find(std::string_view control_id) const;
   bool operator==(const DeviceLayout&) const = default;
+
+  static constexpr const char* kShapeName = "DeviceLayout";
+  static auto Fields() {
+    using L = DeviceLayout;
+    return std::tuple(Member("id", &L::id), Member("name", &L::name),
+                      Member("guidHint", &L::guid_hint),
+                      Member("controls", &L::controls));
+  }
 };
 
 // The label of a control of `layout`, or the control id itself when the
@@ -72,6 +98,10 @@ struct Hotspot {
   double y = 0;
 
   bool operator==(const Hotspot&) const = default;
+
+  static auto Fields() {
+    return std::tuple(Member("x", &Hotspot::x), Member("y", &Hotspot::y));
+  }
 };
 
 struct DiagramView {
@@ -80,6 +110,14 @@ struct DiagramView {
   std::map<std::string, Hotspot, std::less<>> hotspots;  // by control id
 
   bool operator==(const DiagramView&) const = default;
+
+  static constexpr const char* kShapeName = "DiagramView";
+  static auto Fields() {
+    using V = DiagramView;
+    return std::tuple(Member("label", &V::label),
+                      Member("imageUrl", &V::image_url),
+                      Member("hotspots", &V::hotspots));
+  }
 };
 
 struct DeviceDiagram {
@@ -89,6 +127,13 @@ struct DeviceDiagram {
   std::vector<DiagramView> views;
 
   bool operator==(const DeviceDiagram&) const = default;
+
+  static constexpr const char* kShapeName = "DeviceDiagram";
+  static auto Fields() {
+    using D = DeviceDiagram;
+    return std::tuple(Member("deviceId", &D::device_id),
+                      Member("views", &D::views));
+  }
 };
 
 // The supported layouts in offer order: stick, throttle.
@@ -134,13 +179,7 @@ std::string_view DeviceKindName(DeviceKind kind);
 // throttle.
 std::optional<DeviceKind> DeviceKindOf(std::string_view name);
 
-// JSON for the page, fields in this order:
-//   DeviceControl  {id, label, group, kind}
-//   DeviceLayout   {id, name, guidHint, controls}
-//   DeviceDiagram  {deviceId, views: [{label, imageUrl,
-//                   hotspots: {<control id>: {x, y}}}]}
-Json ToJson(const DeviceControl& control);
-Json ToJson(const DeviceLayout& layout);
-Json ToJson(const DeviceDiagram& diagram);
+// Each of DeviceControl, DeviceLayout and DeviceDiagram travels to the page
+// as its field table says (ToJson, SchemaOf in base/shape.h).
 
 }  // namespace stickwise

@@ -42,10 +42,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/json.h"
+#include "base/shape.h"
 #include "controllers/report_descriptor.h"
 
 namespace stickwise {
@@ -70,6 +72,13 @@ struct MonitoredDeviceInfo {
   std::string path;
   std::string layout_id;
   bool has_report = false;  // a report has been decoded since opening
+
+  static auto Fields() {
+    using M = MonitoredDeviceInfo;
+    return std::tuple(Member("path", &M::path),
+                      Member("layoutId", &M::layout_id),
+                      Member("hasReport", &M::has_report));
+  }
 };
 
 class InputMonitor {

@@ -59,10 +59,6 @@ std::string BaseName(const std::string& path) {
   return path.substr(cut);
 }
 
-Json OrNull(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
-}
-
 }  // namespace
 
 std::string BuildFileName(
@@ -93,24 +89,6 @@ std::optional<std::string> SuggestFolder(
   }
   return AircraftJoystickFolder(saved_games.SavedGamesFolder(), module_id,
                                 seat_id);
-}
-
-Json SavePlan::ToJson() const {
-  Json filters = Json::array();
-  for (const FileFilter& filter : dialog.filters) {
-    Json item = Json::object();
-    item["name"] = filter.name;
-    item["extensions"] = filter.extensions;
-    filters.push_back(std::move(item));
-  }
-  Json json = Json::object();
-  json["suggestedFolder"] = OrNull(suggested_folder);
-  json["fileName"] = file_name;
-  json["dialog"] = Json::object();
-  json["dialog"]["title"] = dialog.title;
-  json["dialog"]["defaultPath"] = dialog.default_path;
-  json["dialog"]["filters"] = std::move(filters);
-  return json;
 }
 
 SavePlan PlanSave(SettingsStore& store, const SavedGamesLocator& saved_games,

@@ -55,9 +55,6 @@ struct SavePlan {
   // The simulator's file name for the device, else the built file name.
   std::string file_name;
   SaveDialogOptions dialog;  // title, defaultPath, one "DCS profile" filter
-  // {"suggestedFolder", "fileName", "dialog": {"title", "defaultPath",
-  //  "filters": [{"name", "extensions"}]}}
-  Json ToJson() const;
 };
 
 // Looks up the suggested folder and the device file name at the same time.

@@ -91,12 +91,12 @@ TEST_F(SaveFixture, PlanProposesTheSimulatorsFileInTheSuggestedFolder) {
                            "Throttle - HOTAS Warthog", "built.diff.lua");
   EXPECT_EQ(plan.suggested_folder, sg_ / "Config/Input/F-16C_50/joystick");
   EXPECT_EQ(plan.file_name, known);
-  Json json = plan.ToJson();
-  EXPECT_EQ(json["dialog"]["title"], "Save the profile where DCS will read it");
-  EXPECT_EQ(json["dialog"]["defaultPath"],
+  EXPECT_EQ(plan.dialog.title, "Save the profile where DCS will read it");
+  EXPECT_EQ(plan.dialog.default_path,
             sg_ / "Config/Input/F-16C_50/joystick/" + known);
-  EXPECT_EQ(json["dialog"]["filters"],
-            Json::parse(R"([{"name":"DCS profile","extensions":["lua"]}])"));
+  ASSERT_EQ(plan.dialog.filters.size(), 1u);
+  EXPECT_EQ(plan.dialog.filters[0].name, "DCS profile");
+  EXPECT_EQ(plan.dialog.filters[0].extensions, std::vector<std::string>{"lua"});
 
   SavePlan unknown = PlanSave(store_, locator_, "Ka-50", std::nullopt,
                               "VKB Gladiator", "built.diff.lua");

@@ -79,12 +79,12 @@ void SmokeTest::OnPageLoaded() {
       this);
 }
 
-// One call of shell.info from inside the page proves the bridge even when
+// One call of app.state from inside the page proves the bridge even when
 // the page makes no call of its own.
 void SmokeTest::ProbeBridge() {
   static constexpr char kProbe[] =
       "window.webkit.messageHandlers.stickwise.postMessage("
-      "JSON.stringify({name: 'shell.info', args: {}})).then(() => true);";
+      "JSON.stringify({name: 'app.state', args: {}})).then(() => true);";
   webkit_web_view_evaluate_javascript(view_, kProbe, -1, nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }

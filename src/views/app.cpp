@@ -189,15 +189,13 @@ void App::SyncLocked() {
                 assign_.is_open() ? assign_.Sheet().ToJson() : Json(nullptr),
                 /*compare=*/true);
   PublishLocked("dialogs",
-                live_ != nullptr
-                    ? live_->DialogsState()
-                    : Json{{"detect", nullptr}, {"identify", nullptr}},
+                ToJson(live_ != nullptr ? live_->Dialogs() : DialogsState{}),
                 /*compare=*/true);
-  std::optional<std::string> trouble = settings_.WriteTrouble();
-  PublishLocked("storage",
-                Json{{"notice", trouble ? Json(WorkNotStoredNote(*trouble))
-                                        : Json(nullptr)}},
-                /*compare=*/true);
+  StorageState storage;
+  if (std::optional<std::string> trouble = settings_.WriteTrouble()) {
+    storage.notice = WorkNotStoredNote(*trouble);
+  }
+  PublishLocked("storage", ToJson(storage), /*compare=*/true);
   if (device_published_ != assign_.device().id ||
       slices_.count("device") == 0) {
     device_published_ = assign_.device().id;

@@ -34,13 +34,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/settings_store.h"
+#include "base/shape.h"
 #include "views/assign.h"
 #include "views/command_map_view.h"
 #include "views/window.h"
@@ -49,6 +52,16 @@ namespace stickwise {
 
 class LiveControllers;
 class SavedGamesLocator;
+
+// The `storage` slice.
+struct StorageState {
+  // A sentence while settings writes fail, else absent.
+  std::optional<std::string> notice;
+  static constexpr const char* kShapeName = "StorageState";
+  static auto Fields() {
+    return std::tuple(Member("notice", &StorageState::notice));
+  }
+};
 
 class App {
  public:

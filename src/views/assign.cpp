@@ -574,31 +574,23 @@ PrintSheet AssignView::Sheet() const {
   return BuildPrintSheet(input);
 }
 
-Json AssignView::DeviceJson() const {
-  Json options = Json::array();
+AssignDevice AssignView::Device() const {
+  AssignDevice panel;
   bool listed = false;
   for (const DeviceLayout& layout : DeviceCatalogue()) {
-    options.push_back(Json{{"id", layout.id}, {"name", layout.name}});
+    panel.options.push_back({layout.id, layout.name});
     listed = listed || layout.id == device_->id;
   }
-  if (!listed) {
-    options.push_back(Json{{"id", device_->id}, {"name", device_->name}});
+  if (!listed) panel.options.push_back({device_->id, device_->name});
+  panel.layout = *device_;
+  if (const DeviceDiagram* diagram = DiagramById(device_->id)) {
+    panel.diagram = *diagram;
   }
-  Json json = Json::object();
-  json["options"] = std::move(options);
-  json["layout"] = stickwise::ToJson(*device_);
-  const DeviceDiagram* diagram = DiagramById(device_->id);
-  json["diagram"] = diagram ? stickwise::ToJson(*diagram) : Json(nullptr);
-  // Which controls take a dragged axis command and which a button command,
-  // so that the page needs no round trip before a drop is accepted.
-  Json axis = Json::array();
-  Json button = Json::array();
   for (const DeviceControl& control : device_->controls) {
-    (control.is_axis() ? axis : button).push_back(control.id);
+    (control.is_axis() ? panel.accepts.axis : panel.accepts.button)
+        .push_back(control.id);
   }
-  json["accepts"] =
-      Json{{"axis", std::move(axis)}, {"button", std::move(button)}};
-  return json;
+  return panel;
 }
 
 }  // namespace stickwise

@@ -179,10 +179,9 @@ class AssignView {
   // clock.
   AssignState State() const;
   Json ToJson() const { return stickwise::ToJson(State()); }
-  // The device panel and the current device: {options, layout, diagram,
-  // accepts: {axis: [control ids], button: [control ids]}} (the controls
-  // a dragged command of each kind may be dropped on).
-  Json DeviceJson() const;
+  // The device panel and the current device (the `device` slice).
+  AssignDevice Device() const;
+  Json DeviceJson() const { return stickwise::ToJson(Device()); }
   // The tuning editor's panels (TuningJson) of the current device.
   Json TuningJson() const;
   // The filter of a tuning row of the current device; nullopt when the work

@@ -13,12 +13,9 @@
 #include "data/profile_saving.h"
 #include "views/assign_sources.h"
 #include "views/assign_state.h"
-#include "views/detect_dialog.h"
+#include "views/detected_device.h"
 
 namespace stickwise {
-
-// The unsupported-device dialog for `device`.
-UnsupportedDevice UnsupportedDeviceOf(const DetectedDevice& device);
 
 class AssignDialogs {
  public:

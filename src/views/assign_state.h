@@ -18,6 +18,7 @@
 #include "data/command.h"
 #include "data/profile_saving.h"
 #include "views/assign_sources.h"
+#include "views/detected_device.h"
 
 namespace stickwise {
 
@@ -84,45 +85,6 @@ struct AssignPicker {
         Member("unassignedLabel", &P::unassigned_label),
         Member("emptyText", &P::empty_text), Member("rows", &P::rows),
         Member("rowTitle", &P::row_title), Member("where", &P::where));
-  }
-};
-
-// A controller the detect dialog found.
-struct DetectedDeviceRow {
-  std::string name;
-  std::optional<std::string> vendor_id;
-  std::optional<std::string> product_id;
-  std::string source;
-  std::optional<std::string> layout_id;
-  bool active = false;
-  std::string key;
-  std::string detail;
-  static constexpr const char* kShapeName = "DetectedDevice";
-  static auto Fields() {
-    using D = DetectedDeviceRow;
-    return std::tuple(
-        Member("name", &D::name), Member("vendorId", &D::vendor_id),
-        Member("productId", &D::product_id), Member("source", &D::source),
-        Member("layoutId", &D::layout_id), Member("active", &D::active),
-        Member("key", &D::key), Member("detail", &D::detail));
-  }
-};
-
-// The unsupported-device dialog: a controller the program has no layout
-// for, with a request to the maker's support address.
-struct UnsupportedDevice {
-  DetectedDeviceRow device;
-  std::optional<std::string> usb_id;  // "0738:2221"
-  std::string request_label;          // "Request <name>"
-  std::string mailto;
-  std::string support_address;
-  static constexpr const char* kShapeName = "UnsupportedDevice";
-  static auto Fields() {
-    using U = UnsupportedDevice;
-    return std::tuple(Member("device", &U::device), Member("usbId", &U::usb_id),
-                      Member("requestLabel", &U::request_label),
-                      Member("mailto", &U::mailto),
-                      Member("supportAddress", &U::support_address));
   }
 };
 
@@ -266,6 +228,43 @@ struct AssignState {
                       OmittedWhenEmpty("drag", &A::drag),
                       OmittedWhenEmpty("picker", &A::picker),
                       OmittedWhenEmpty("commandsInUse", &A::commands_in_use));
+  }
+};
+
+// One device the device panel offers.
+struct DeviceOption {
+  std::string id;
+  std::string name;
+  static constexpr const char* kShapeName = "DeviceOption";
+  static auto Fields() {
+    return std::tuple(Member("id", &DeviceOption::id),
+                      Member("name", &DeviceOption::name));
+  }
+};
+
+// The controls a dragged command of each kind may be dropped on, so that
+// the page needs no round trip before a drop is accepted.
+struct DropTargets {
+  std::vector<std::string> axis;
+  std::vector<std::string> button;
+  static auto Fields() {
+    return std::tuple(Member("axis", &DropTargets::axis),
+                      Member("button", &DropTargets::button));
+  }
+};
+
+// The `device` slice: the device panel and the current device.
+struct AssignDevice {
+  std::vector<DeviceOption> options;
+  DeviceLayout layout;
+  std::optional<DeviceDiagram> diagram;
+  DropTargets accepts;
+  static constexpr const char* kShapeName = "AssignDevice";
+  static auto Fields() {
+    using D = AssignDevice;
+    return std::tuple(
+        Member("options", &D::options), Member("layout", &D::layout),
+        Member("diagram", &D::diagram), Member("accepts", &D::accepts));
   }
 };
 

@@ -320,9 +320,9 @@ Json AxisIdentifyDialog::Close() {
   return state;
 }
 
-Json AxisIdentifyDialog::State() const {
+IdentifyState AxisIdentifyDialog::Snapshot() const {
   std::lock_guard lock(mutex_);
-  return StateLocked();
+  return walk_ ? walk_->State() : IdentifyState{};
 }
 
 Json AxisIdentifyDialog::StateLocked() const {

@@ -222,8 +222,9 @@ class AxisIdentifyDialog {
   // Closes without saving.
   Json Close();
 
-  // The JSON of the IdentifyState: {open: false} when closed.
-  Json State() const;
+  // What the page shows ({open: false} when closed), and as JSON.
+  IdentifyState Snapshot() const;
+  Json State() const { return ToJson(Snapshot()); }
 
  private:
   // Runs `change` on the walk under the lock, tells the listener when the

@@ -72,6 +72,9 @@ inline constexpr double kGraphPlot = 184;
 struct GraphPoint {
   double x;
   double y;
+  static auto Fields() {
+    return std::tuple(Member("x", &GraphPoint::x), Member("y", &GraphPoint::y));
+  }
 };
 
 // Where input `v` (-1 to 1) and output `w` fall; the output is clamped to

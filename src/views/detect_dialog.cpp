@@ -12,40 +12,6 @@
 #include "controllers/input_monitor.h"
 
 namespace stickwise {
-namespace {
-
-std::string Hex4(uint16_t value) {
-  char text[5];
-  std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(value));
-  return text;
-}
-
-std::optional<std::string> UsbId(const DetectedDevice& device) {
-  if (!device.vendor_id || !device.product_id) return std::nullopt;
-  return *device.vendor_id + ":" + *device.product_id;
-}
-
-Json OptionalJson(const std::optional<std::string>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-}  // namespace
-
-DetectedDevice DetectedFromHid(const HidDeviceInfo& info) {
-  DetectedDevice device;
-  device.name = info.product.empty() ? kUnnamedHidDevice : info.product;
-  device.vendor_id = Hex4(info.vendor_id);
-  device.product_id = Hex4(info.product_id);
-  device.source = "hid";
-  device.layout_id = LayoutIdForProductName(info.product);
-  return device;
-}
-
-std::string DetectedDeviceKey(const DetectedDevice& device) {
-  if (std::optional<std::string> id = UsbId(device)) return *id;
-  return NormalisedProductName(device.name);
-}
-
 std::vector<DetectedDevice> UniqueDevices(std::vector<DetectedDevice> rows) {
   std::set<std::string, std::less<>> seen;
   std::vector<DetectedDevice> unique;
@@ -70,78 +36,6 @@ std::optional<std::vector<DetectedDevice>> MergeFreshRows(
     return std::nullopt;
   }
   return merged;
-}
-
-std::string DetectedDeviceDetail(const DetectedDevice& device) {
-  std::string detail =
-      device.layout_id ? "diagram available" : "not supported yet";
-  if (std::optional<std::string> id = UsbId(device)) detail += " · " + *id;
-  return detail;
-}
-
-Json ToJson(const DetectedDevice& device) {
-  Json json = Json::object();
-  json["name"] = device.name;
-  json["vendorId"] = OptionalJson(device.vendor_id);
-  json["productId"] = OptionalJson(device.product_id);
-  json["source"] = device.source;
-  json["layoutId"] = OptionalJson(device.layout_id);
-  json["active"] = device.active;
-  json["key"] = DetectedDeviceKey(device);
-  json["detail"] = DetectedDeviceDetail(device);
-  return json;
-}
-
-std::string EncodeUriComponent(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved =
-        (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-        (byte >= '0' && byte <= '9') ||
-        std::string_view("-_.!~*'()").find(c) != std::string_view::npos;
-    if (unreserved) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
-}
-
-std::string DeviceRequestMailto(const DetectedDevice& device,
-                                std::string_view address) {
-  const std::optional<std::string> id = UsbId(device);
-  const std::string subject = "Stickwise device request: " + device.name;
-  const std::string body =
-      "Please add support for this controller:\n"
-      "\n"
-      "Device: " +
-      device.name + "\n" + "USB id: " + (id ? *id : "not reported") + "\n" +
-      (device.source == "gamepad" ? "Seen via: gamepad detection"
-                                  : "Seen via: browser device list") +
-      "\n"
-      "\n"
-      "(A photo of the device, and a diagram or the manual page naming its "
-      "buttons,\n"
-      "helps a lot — attach one if you have it.)";
-  return "mailto:" + std::string(address) +
-         "?subject=" + EncodeUriComponent(subject) +
-         "&body=" + EncodeUriComponent(body);
-}
-
-Json UnsupportedDialogJson(const DetectedDevice& device) {
-  Json json = Json::object();
-  json["device"] = ToJson(device);
-  json["usbId"] = OptionalJson(UsbId(device));
-  json["requestLabel"] = "Request " + device.name;
-  json["mailto"] = DeviceRequestMailto(device, kSupportAddress);
-  json["supportAddress"] = std::string(kSupportAddress);
-  return json;
 }
 
 bool ActivityTracker::Sample(const std::string& key, const ControlState& state,
@@ -314,18 +208,15 @@ std::optional<DetectedDevice> DetectDialog::Choose(size_t index) {
   return chosen;
 }
 
-Json DetectDialog::State() const {
+DetectState DetectDialog::Snapshot() const {
   std::lock_guard lock(mutex_);
-  return StateLocked();
+  return SnapshotLocked();
 }
 
-Json DetectDialog::StateLocked() const {
-  Json rows = Json::array();
-  for (const DetectedDevice& row : rows_) rows.push_back(ToJson(row));
-  Json state = Json::object();
-  state["open"] = open_;
-  state["rows"] = std::move(rows);
-  state["pickFromSystemList"] = false;
+DetectState DetectDialog::SnapshotLocked() const {
+  DetectState state;
+  state.open = open_;
+  for (const DetectedDevice& row : rows_) state.rows.push_back(RowOf(row));
   return state;
 }
 

@@ -30,37 +30,16 @@
 #include "base/clock.h"
 #include "base/json.h"
 #include "controllers/report_descriptor.h"
+#include "views/detected_device.h"
 
 namespace stickwise {
 
 class Hid;
 class InputMonitor;
-struct HidDeviceInfo;
 
 inline constexpr int64_t kDetectActiveWindowMs = 700;
 inline constexpr int64_t kDetectRefreshIntervalMs = 120;
 inline constexpr double kDetectAxisThreshold = 0.08;
-inline constexpr char kUnnamedHidDevice[] = "Unnamed HID device";
-
-// One row of the detect dialog.
-struct DetectedDevice {
-  std::string name;
-  // Four lower-case hexadecimal digits each, or absent.
-  std::optional<std::string> vendor_id;
-  std::optional<std::string> product_id;
-  std::string source;  // "hid" (or "gamepad")
-  std::optional<std::string> layout_id;
-  bool active = false;
-
-  bool operator==(const DetectedDevice&) const = default;
-};
-
-// The row for one listed HID collection (not yet active).
-DetectedDevice DetectedFromHid(const HidDeviceInfo& info);
-
-// "<vendorId>:<productId>" when both are present, else the name lower-cased
-// without hyphens, underscores and white space.
-std::string DetectedDeviceKey(const DetectedDevice& device);
 
 // The rows with duplicate keys removed: the first of each key stays, in
 // order.
@@ -72,29 +51,6 @@ std::vector<DetectedDevice> UniqueDevices(std::vector<DetectedDevice> rows);
 std::optional<std::vector<DetectedDevice>> MergeFreshRows(
     const std::vector<DetectedDevice>& shown,
     std::vector<DetectedDevice> fresh);
-
-// The line under a row's name: "diagram available" or "not supported yet",
-// then " · <vendorId>:<productId>" when both ids are known.
-std::string DetectedDeviceDetail(const DetectedDevice& device);
-
-// {name, vendorId, productId, source, layoutId, active, key, detail}; absent
-// values are null.
-Json ToJson(const DetectedDevice& device);
-
-// JavaScript's encodeURIComponent over UTF-8 text: every byte except
-// A-Z a-z 0-9 - _ . ! ~ * ' ( ) as %XX (upper-case hex).
-std::string EncodeUriComponent(std::string_view text);
-
-// The mailto link of the unsupported-device dialog's "Request <name>"
-// button: to `address`, with the subject "Stickwise device request: <name>"
-// and a body naming the device, its USB id and where it was seen.
-std::string DeviceRequestMailto(const DetectedDevice& device,
-                                std::string_view address);
-
-// The unsupported-device dialog for `device`, to render:
-// {device, usbId ("0738:2221" or null), requestLabel ("Request <name>"),
-//  mailto, supportAddress}.
-Json UnsupportedDialogJson(const DetectedDevice& device);
 
 // Remembers, per device, the last input sample and when it last changed.
 // Pure logic; the caller supplies the decoded state and the time.
@@ -144,8 +100,9 @@ class DetectDialog {
   // changes) when there is no such row.
   std::optional<DetectedDevice> Choose(size_t index);
 
-  // {open, rows: [...], pickFromSystemList: false}.
-  Json State() const;
+  // What the page shows, and as JSON.
+  DetectState Snapshot() const;
+  Json State() const { return ToJson(Snapshot()); }
 
  private:
   struct Watched {
@@ -153,7 +110,8 @@ class DetectDialog {
     ControlState state;
   };
 
-  Json StateLocked() const;
+  DetectState SnapshotLocked() const;
+  Json StateLocked() const { return ToJson(SnapshotLocked()); }
   void RefreshLocked();
   void CloseLocked();
   void CloseOwnDevicesLocked();

@@ -84,7 +84,7 @@ TEST(DetectRowsTest, RowsFromTheHidList) {
        R"("detail":"not supported yet · 046d:c215"})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ToJson(DetectedFromHid(c.info)).dump(), c.json);
+    EXPECT_EQ(ToJson(RowOf(DetectedFromHid(c.info))).dump(), c.json);
   }
   // Without ids: keyed by the normalised name, no ids in the detail.
   DetectedDevice bare = Row("My Stick-Pad", std::nullopt, std::nullopt);
@@ -193,14 +193,15 @@ TEST(UnsupportedDialogTest, MailNamesTheDeviceItsIdsAndWhereItWasSeen) {
                   "naming its buttons,\n"
                   "helps a lot — attach one if you have it.)");
   }
-  Json dialog = UnsupportedDialogJson(Row("T.16000M", "044f", "b10a"));
-  EXPECT_EQ(dialog["usbId"], "044f:b10a");
-  EXPECT_EQ(dialog["requestLabel"], "Request T.16000M");
-  EXPECT_EQ(dialog["supportAddress"], "support@stickwise.app");
-  EXPECT_THAT(dialog["mailto"].get<std::string>(),
+  UnsupportedDevice dialog =
+      UnsupportedDeviceOf(Row("T.16000M", "044f", "b10a"));
+  EXPECT_EQ(dialog.usb_id, "044f:b10a");
+  EXPECT_EQ(dialog.request_label, "Request T.16000M");
+  EXPECT_EQ(dialog.support_address, "support@stickwise.app");
+  EXPECT_THAT(dialog.mailto,
               HasSubstr("mailto:support@stickwise.app?subject="));
-  EXPECT_EQ(UnsupportedDialogJson(Row("x", std::nullopt, "1"))["usbId"],
-            nullptr);
+  EXPECT_EQ(UnsupportedDeviceOf(Row("x", std::nullopt, "1")).usb_id,
+            std::nullopt);
 }
 
 TEST(ActivityTrackerTest, ActiveForSevenHundredMillisecondsAfterAChange) {

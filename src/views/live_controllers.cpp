@@ -10,8 +10,8 @@ LiveControllers::LiveControllers(Hid& hid, Clock& clock, SettingsStore& store,
       detect_(hid, monitor_, clock, [this] { Changed(); }),
       identify_(monitor_, store, clock, [this] { Changed(); }) {}
 
-Json LiveControllers::DialogsState() const {
-  return Json{{"detect", detect_.State()}, {"identify", identify_.State()}};
+DialogsState LiveControllers::Dialogs() const {
+  return {detect_.Snapshot(), identify_.Snapshot()};
 }
 
 void LiveControllers::SetChangeListener(std::function<void()> listener) {

@@ -5,9 +5,12 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <tuple>
 
 #include "base/clock.h"
 #include "base/json.h"
+#include "base/shape.h"
 #include "controllers/input_monitor.h"
 #include "views/axis_identification.h"
 #include "views/detect_dialog.h"
@@ -16,6 +19,18 @@ namespace stickwise {
 
 class Hid;
 class SettingsStore;
+
+// The `dialogs` slice: each dialog's state, or null where the program has
+// no live controllers.
+struct DialogsState {
+  std::optional<DetectState> detect;
+  std::optional<IdentifyState> identify;
+  static constexpr const char* kShapeName = "Dialogs";
+  static auto Fields() {
+    return std::tuple(Member("detect", &DialogsState::detect),
+                      Member("identify", &DialogsState::identify));
+  }
+};
 
 class LiveControllers {
  public:
@@ -28,8 +43,8 @@ class LiveControllers {
   DetectDialog& detect() { return detect_; }
   AxisIdentifyDialog& identify() { return identify_; }
 
-  // {detect, identify}: the state of each dialog.
-  Json DialogsState() const;
+  // The state of each dialog.
+  DialogsState Dialogs() const;
 
   // `listener` is called after each change of a dialog's state, on the
   // thread that made it (a bridge thread, or the clock's timer thread for

@@ -171,50 +171,11 @@ export interface AutoAssignSection {
   selectAll: { text: string; ticked: string; rest: string; state: 'all' | 'some' | 'none' };
   items: Array<{ left: string; possibilities: string | null; options: Array<{ right: string; why: string; ticked: boolean }> }>;
 }
-export interface AxisFilter {
-  curvature: number[];
-  deadzone: number;
-  hardwareDetent: boolean;
-  hardwareDetentAB: number;
-  hardwareDetentMax: number;
-  invert: boolean;
-  saturationX: number;
-  saturationY: number;
-  slider: boolean;
-}
-export interface AxisFilterInput {
-  curvature?: number[];
-  deadzone?: number;
-  hardwareDetent?: boolean;
-  hardwareDetentAB?: number;
-  hardwareDetentMax?: number;
-  invert?: boolean;
-  saturationX?: number;
-  saturationY?: number;
-  slider?: boolean;
-}
 export interface AxisMarker {
   key: string;
   control: string;
   value: number | null;
   marker: { x: number; y: number } | null;
-}
-export interface AxisValue {
-  layoutId: string;
-  control: string;
-  value: number | null;
-}
-export interface Binding {
-  key: string;
-  reformers: string[];
-  filterRaw: string | null;
-  filter?: AxisFilter;
-}
-export interface BindingInput {
-  key: string;
-  reformers?: string[];
-  filterRaw?: string | null;
-  filter?: AxisFilterInput;
 }
 export interface BoundCommand {
   key: string;
@@ -222,11 +183,6 @@ export interface BoundCommand {
   isAxis: boolean;
   reformers: string[];
   tuned: boolean;
-}
-export interface ChosenFolder {
-  storedFolder: string | null;
-  suggestedFolder: string | null;
-  chosen: string | null;
 }
 export interface Confirmation {
   kind: 'savedIntoDcs' | 'profileSaved';
@@ -239,10 +195,6 @@ export interface Confirmation {
   button: string;
 }
 export type ControlKind = 'button' | 'hat' | 'toggle' | 'axis';
-export interface ControlState {
-  buttons: string[];
-  axes: Record<string, number>;
-}
 export interface DetectChoice {
   device: DetectedDevice;
   layoutId: string | null;
@@ -300,31 +252,11 @@ export interface Dialogs {
   detect: DetectState | null;
   identify: IdentifyState | null;
 }
-export interface DiffEntry {
-  key: string;
-  name: string;
-  isAxis: boolean;
-  added: Binding[];
-  removed: Binding[];
-  changed: Binding[];
-}
-export interface DiffEntryInput {
-  key: string;
-  name?: string;
-  isAxis?: boolean;
-  added?: BindingInput[];
-  removed?: BindingInput[];
-  changed?: BindingInput[];
-}
 export interface ExportOutcome {
   outcome: 'cancelled' | 'saved' | 'downloaded' | 'failed';
   path: string | null;
   status: string | null;
   confirmation: Confirmation | null;
-}
-export interface FileFilter {
-  name: string;
-  extensions: string[];
 }
 export interface FolderListing {
   path: string;
@@ -332,10 +264,6 @@ export interface FolderListing {
   folders: FolderStep[];
   home: string;
   root: string;
-}
-export interface FolderState {
-  storedFolder: string | null;
-  suggestedFolder: string | null;
 }
 export interface FolderStep {
   name: string;
@@ -445,11 +373,6 @@ export interface MapState {
   aircraft?: Array<{ id: string; name: string }>;
   autoAssign?: AutoAssign | null;
 }
-export interface MonitorState {
-  layoutId: string;
-  state: ControlState | null;
-  movingAxes: string[];
-}
 export interface MonitoredDevices {
   devices: Array<{ path: string; layoutId: string; hasReport: boolean }>;
   polling: boolean;
@@ -477,17 +400,6 @@ export interface PrintSheet {
   sections: SheetSection[];
   table: SheetTable | null;
   nothingBound: boolean;
-}
-export interface SaveDialogOptions {
-  title: string;
-  defaultPath: string;
-  filters: FileFilter[];
-}
-export interface SavePlan {
-  suggestedFolder: string | null;
-  fileName: string;
-  dialog: SaveDialogOptions;
-  builtFileName: string;
 }
 export interface ScanEntry {
   path: string;
@@ -530,10 +442,6 @@ export interface SheetTable {
   heading: string;
   rows: SheetRow[];
 }
-export interface ShellInfo {
-  kind: 'window' | 'browser';
-  nativeDialogs: boolean;
-}
 export type SliceVersions = Record<string, number>;
 export interface StockDropDown {
   first: string;
@@ -542,10 +450,6 @@ export interface StockDropDown {
 }
 export interface StorageState {
   notice: string | null;
-}
-export interface StoredWork {
-  record: WorkRecord;
-  elapsed: string;
 }
 export type Tab = 'assign' | 'map' | 'manual';
 export interface TextRun {
@@ -641,20 +545,6 @@ export interface WindowState {
   seatLoaded: boolean;
   release: { version: string; date: string };
 }
-export interface WorkRecord {
-  entries: DiffEntry[];
-  learnedFrom: DiffEntry[] | null;
-  loadedFrom: string | null;
-  deviceId: string;
-  savedAt: number;
-}
-export interface WorkRecordInput {
-  entries: DiffEntryInput[];
-  learnedFrom?: DiffEntryInput[] | null;
-  loadedFrom?: string | null;
-  deviceId?: string;
-  savedAt?: number;
-}
 
 // Every command: its arguments and its answer.
 export interface Commands {
@@ -698,8 +588,6 @@ export interface Commands {
   'detect.choose': { args: { index: number }; result: DetectChoice };
   'detect.close': { args: Record<string, never>; result: DetectState };
   'detect.open': { args: Record<string, never>; result: DetectState };
-  'detect.refresh': { args: Record<string, never>; result: DetectState };
-  'detect.state': { args: Record<string, never>; result: DetectState };
   'fs.list_folders': { args: { path: string }; result: FolderListing };
   'hid_close': { args: { path: string }; result: null };
   'hid_descriptor': { args: { path: string }; result: number[] };
@@ -709,12 +597,10 @@ export interface Commands {
   'identify.accept': { args: Record<string, never>; result: IdentifyState };
   'identify.close': { args: Record<string, never>; result: IdentifyState };
   'identify.open': { args: { layoutId: string }; result: IdentifyState };
-  'identify.poll': { args: Record<string, never>; result: IdentifyState };
   'identify.retry': { args: Record<string, never>; result: IdentifyState };
   'identify.save': { args: Record<string, never>; result: IdentifyState };
   'identify.skip': { args: Record<string, never>; result: IdentifyState };
   'identify.start_over': { args: Record<string, never>; result: IdentifyState };
-  'identify.state': { args: Record<string, never>; result: IdentifyState };
   'input_folders': { args: { savedGames: string }; result: InputFolder[] };
   'joystick_ids': { args: Record<string, never>; result: JoystickId[] };
   'known_devices': { args: { savedGames: string }; result: KnownDevice[] };
@@ -735,31 +621,14 @@ export interface Commands {
   'map.tick': { args: { left: string; right: string; on: boolean }; result: AppChanges };
   'map.tick_section': { args: { section: string; on: boolean }; result: AppChanges };
   'map.toggle_concept': { args: Record<string, never>; result: AppChanges };
-  'monitor.axis_value': { args: { layoutId: string; control: string }; result: AxisValue };
-  'monitor.devices': { args: Record<string, never>; result: MonitoredDevices };
   'monitor.highlight': { args: { layoutId: string }; result: Highlight };
   'monitor.open': { args: Record<string, never>; result: MonitoredDevices };
-  'monitor.state': { args: { layoutId: string }; result: MonitorState };
   'monitor.watch': { args: { layoutId: string }; result: Highlight };
   'read_text': { args: { path: string }; result: string };
-  'save.choose_folder': { args: { moduleId: string; seatId?: string | null }; result: ChosenFolder };
-  'save.close_confirmation': { args: { dontShowAgain: boolean }; result: null };
-  'save.export': { args: { moduleId: string; seatId?: string | null; aircraftName: string; deviceName: string; nameParts: Array<string | null>; contents: string; path?: string | null }; result: ExportOutcome };
-  'save.export_dialog_off': { args: Record<string, never>; result: boolean };
-  'save.file_name': { args: { nameParts: Array<string | null> }; result: string };
-  'save.folder_state': { args: { moduleId: string; seatId?: string | null }; result: FolderState };
-  'save.plan': { args: { moduleId: string; seatId?: string | null; deviceName: string; nameParts: Array<string | null> }; result: SavePlan };
-  'save.saved_games': { args: Record<string, never>; result: string | null };
-  'save.store_folder': { args: { moduleId: string; seatId?: string | null; folder?: string | null }; result: FolderState };
-  'save.use_dcs_folder': { args: { moduleId: string; seatId?: string | null }; result: FolderState };
   'scan_install': { args: { root: string }; result: ScanEntry[] };
   'settings.take_warning': { args: Record<string, never>; result: string | null };
   'shell.ask_folder': { args: { title: string; defaultPath?: string }; result: PathAnswer };
-  'shell.download': { args: { fileName: string; contents: string }; result: string };
-  'shell.info': { args: Record<string, never>; result: ShellInfo };
-  'shell.open_dialog': { args: { title: string; directory?: boolean; multiple?: boolean }; result: string | null };
   'shell.open_url': { args: { url: string }; result: null };
-  'shell.save_dialog': { args: { title: string; defaultPath: string; filters?: FileFilter[] }; result: string | null };
   'window.add_folder': { args: { root?: string | null }; result: AppChanges };
   'window.begin_add_folder': { args: Record<string, never>; result: AppChanges };
   'window.missing_dialog': { args: { open: boolean }; result: AppChanges };
@@ -770,9 +639,6 @@ export interface Commands {
   'window.set_authoring': { args: { authoring: boolean }; result: AppChanges };
   'window.set_tab': { args: { tab: string }; result: AppChanges };
   'window.set_type_filter': { args: { filter: string }; result: AppChanges };
-  'work.clear': { args: { moduleId: string; seatId: string; deviceId: string }; result: null };
-  'work.load': { args: { moduleId: string; seatId: string; deviceId: string }; result: StoredWork | null };
-  'work.save': { args: { moduleId: string; seatId: string; deviceId: string; record: WorkRecordInput }; result: boolean };
   'write_file': { args: { path: string; contents: string }; result: string };
   'write_profile': { args: { folder: string; fileName: string; contents: string }; result: string };
 }

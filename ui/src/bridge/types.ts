@@ -3,12 +3,7 @@
 // window's script message handler.
 import type { CommandName, Commands } from './commands.gen';
 
-export type {
-  FileFilter,
-  FolderListing,
-  SaveDialogOptions,
-  ShellInfo,
-} from './commands.gen';
+export type { FolderListing } from './commands.gen';
 
 // The arguments of a command, as `invoke` takes them after its name: none
 // for a command whose arguments may all be left out.
