@@ -460,9 +460,11 @@ Result<std::vector<ScanEntry>> WalkFolder(
     const std::string& root,
     const std::function<bool(std::string_view path)>& keep,
     const std::function<void(const WalkProgress&)>& progress) {
-  if (KindOf(root) == FileKind::kMissing) {
-    return Error(root + " is not there");
-  }
+  const FileKind root_kind = KindOf(root);
+  if (root_kind == FileKind::kMissing) return Error(root + " is not there");
+  // A file, a FIFO or a device where a folder was named would otherwise
+  // read as an empty installation.
+  if (root_kind != FileKind::kFolder) return Error(root + " is not a folder");
   const std::string root_name = RootName(root);
 
   // A folder waiting to be listed: the path that opens it (the stored bytes
@@ -482,7 +484,12 @@ Result<std::vector<ScanEntry>> WalkFolder(
     Pending folder = std::move(stack.back());
     stack.pop_back();
     Result<std::vector<ListedEntry>> listing = ListInWindowsOrder(folder.open);
-    if (!listing.ok()) continue;  // unreadable folders are left out
+    if (!listing.ok()) {
+      // The root itself must be readable, or nothing at all was listed;
+      // unreadable folders inside it are left out.
+      if (folder.open == root) return Error(root + ": " + listing.error());
+      continue;
+    }
     for (const ListedEntry& entry : *listing) {
       if (entry.kind == FileKind::kFolder) {
         if (IsSkippedFolder(entry.name)) continue;

@@ -128,9 +128,10 @@ struct WalkProgress {
 // decides whether the file is returned. `progress`, when set, is called
 // after every 400 files seen and once at the end, then with `where` = the
 // root's name.
-// A root that is a plain file gives an empty list.
 // Failure: the root exactly as passed followed by " is not there", when
-// nothing can be found at the root.
+// nothing can be found at the root; by " is not a folder" when it is a file,
+// a FIFO or a device; by ": " and the system's description when the root
+// folder itself cannot be listed.
 Result<std::vector<ScanEntry>> WalkFolder(
     const std::string& root,
     const std::function<bool(std::string_view path)>& keep,

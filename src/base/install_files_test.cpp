@@ -151,14 +151,34 @@ TEST(ScanInstallTest, NamesThatAreNotUtf8GetReplacementCharacters) {
   EXPECT_NO_THROW((void)(*entries)[0].ToJson().dump());
 }
 
-TEST(ScanInstallTest, FailsOnlyForARootThatIsNotThere) {
+// A root that is not a readable folder says what it is instead of reading
+// as an installation without files.
+TEST(ScanInstallTest, FailsForARootThatIsNotAReadableFolder) {
   TempDir tmp;
-  std::string missing = tmp / "no such folder";
-  Result<std::vector<ScanEntry>> entries = ScanInstall(missing);
-  ASSERT_FALSE(entries.ok());
-  EXPECT_EQ(entries.error(), missing + " is not there");
-
-  EXPECT_THAT(ScannedPaths(tmp.Put("plain.lua")), IsEmpty());
+  const std::string missing = tmp / "no such folder";
+  const std::string file = tmp.Put("plain.lua");
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {missing, missing + " is not there"},
+      {file, file + " is not a folder"},
+  };
+  if (!kOnWindows) {
+    const std::string fifo = tmp / "pipe";
+    ASSERT_TRUE(MakeFifo(fifo));
+    cases.emplace_back(fifo, fifo + " is not a folder");
+    cases.emplace_back("/dev/zero", "/dev/zero is not a folder");
+    if (!IsSuperUser()) {
+      const std::string closed = tmp / "closed";
+      std::filesystem::create_directory(closed);
+      SetMode(closed, 0);
+      cases.emplace_back(closed, closed + ": Permission denied");
+    }
+  }
+  for (const auto& [root, message] : cases) {
+    Result<std::vector<ScanEntry>> entries = ScanInstall(root);
+    ASSERT_FALSE(entries.ok()) << root;
+    EXPECT_EQ(entries.error(), message);
+  }
+  if (!kOnWindows) SetMode(tmp / "closed", 0755);
 }
 
 TEST(ScanInstallTest, TrailingSeparatorKeepsTheRootName) {

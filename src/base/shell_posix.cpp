@@ -1,6 +1,7 @@
 // The desktop services of the shell on Linux: the XDG Downloads folder and
 // xdg-open.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,9 +70,25 @@ Status LaunchUrlOpener(const std::string& url) {
     posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null",
                                      fd == 0 ? O_RDONLY : O_WRONLY, 0);
   }
+  // The browser it starts must answer Ctrl+C and SIGTERM, though this
+  // program may hold them blocked for its own watcher: the child starts
+  // with no signal blocked and those two at their default action.
+  posix_spawnattr_t fresh;
+  posix_spawnattr_init(&fresh);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&fresh, &none);
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  posix_spawnattr_setsigdefault(&fresh, &stops);
+  posix_spawnattr_setflags(&fresh,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "xdg-open", &quiet, nullptr,
+  int rc = posix_spawnp(&pid, "xdg-open", &quiet, &fresh,
                         const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&fresh);
   posix_spawn_file_actions_destroy(&quiet);
   if (rc != 0)
     return Error(std::string("cannot start xdg-open: ") + std::strerror(rc));

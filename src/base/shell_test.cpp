@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +86,32 @@ TEST_F(ShellTest, TheOpenersExitStatusDecides) {
   }
   SetEnvironmentValue("PATH", saved_path);
 }
+
+#ifndef _WIN32
+// Browser mode blocks SIGINT and SIGTERM for its watcher thread; the browser
+// it starts must not inherit that, or Ctrl+C could never stop it.
+TEST_F(ShellTest, TheOpenerStartsWithNoSignalBlocked) {
+  fs::create_directories(dir_);
+  const fs::path opener = dir_ / "xdg-open";
+  const fs::path seen = dir_ / "mask";
+  std::ofstream(opener) << "#!/bin/sh\ngrep '^SigBlk' /proc/$$/status > '"
+                        << seen.string() << "'\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  SetEnvironmentValue("PATH", dir_.string() + ":/usr/bin:/bin");
+  sigset_t stops;
+  sigset_t before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  Status opened = LaunchUrlOpener("https://example.com/");
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  SetEnvironmentValue("PATH", saved_path);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(Slurp(seen), "SigBlk:\t0000000000000000\n");
+}
+#endif
 
 TEST_F(ShellTest, DownloadsNeverOverwriteAndRefuseOtherFolders) {
   auto first = SaveDownload(dir_.string(), "Stick.diff.lua", "one");

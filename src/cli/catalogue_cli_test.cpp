@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/platform.h"
 
 namespace stickwise {
 namespace {
@@ -102,12 +103,19 @@ TEST(CatalogueCli, BadInputExitsWithOneMessage) {
     std::vector<std::string> folders;
     std::string err;
   };
-  const Case cases[] = {
+  const std::string file = std::string(STICKWISE_FIXTURES) +
+                           "/profiles/Force Stick "
+                           "{0F1E2D3C-0000-1111-2222-333344445556}.diff.lua";
+  std::vector<Case> cases = {
       {{}, "stickwise: catalogue needs at least one installation folder\n"},
       {{"/no/such/install"}, "stickwise: /no/such/install is not there\n"},
       {{DemoInstall(), "/no/such/mods"},
        "stickwise: /no/such/mods is not there\n"},
+      {{file}, "stickwise: " + file + " is not a folder\n"},
   };
+  if (!kOnWindows) {
+    cases.push_back({{"/dev/zero"}, "stickwise: /dev/zero is not a folder\n"});
+  }
   for (const Case& c : cases) {
     CliRun run = RunCli(c.folders);
     EXPECT_EQ(run.code, 2);

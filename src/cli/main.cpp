@@ -41,6 +41,7 @@
 #endif
 #ifdef STICKWISE_HAVE_HTTP
 #include "shells/http_server.h"
+#include "shells/http_socket.h"
 #endif
 #ifdef STICKWISE_HAVE_APP_WINDOW
 #include "shells/app_window.h"
@@ -289,6 +290,9 @@ int RunServeCommand(const std::vector<std::string>& all_args,
 #else
 int RunServeCommand(const std::vector<std::string>&,
                     const std::vector<std::string>& args) {
+  // First, before any thread exists: every thread started later leaves
+  // SIGINT and SIGTERM to the watcher, so a stop request is always orderly.
+  net::StopRequests stop_requests;
   auto options = ParseOptions(args);
   if (!options) return Fail(options.error());
   if (!options->rest.empty()) return Fail("unexpected " + options->rest[0]);
@@ -308,7 +312,7 @@ int RunServeCommand(const std::vector<std::string>&,
   serve.port = options->port.value_or(0);
   serve.open_browser = options->open_browser;
   serve.on_stop = [&session] { session.app.Close(); };
-  return RunServe(session.table, serve, std::cout, std::cerr);
+  return RunServe(session.table, serve, stop_requests, std::cout, std::cerr);
 }
 #endif
 

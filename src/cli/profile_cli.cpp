@@ -1,8 +1,9 @@
 #include "cli/profile_cli.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <istream>
-#include <iterator>
+#include <optional>
 #include <ostream>
 
 #include "base/json.h"
@@ -21,6 +22,18 @@ constexpr const char* kUsage =
 int Fail(std::ostream& err, const std::string& message) {
   err << "stickwise profile: " << message << "\n";
   return 2;
+}
+
+// All of `in`, or nullopt once it holds more than `max_bytes`: a stream
+// such as /dev/zero never ends, so nothing past the limit is read.
+std::optional<std::string> ReadAtMost(std::istream& in, uint64_t max_bytes) {
+  std::string text;
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > max_bytes) return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace
@@ -68,9 +81,13 @@ int ProfileCli(const std::vector<std::string>& args, std::istream& in,
 
   if (verb == "write") {
     if (args.size() != 1) return Fail(err, "write takes no arguments");
-    std::string text{std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>()};
-    Result<Json> json = ParseJson(text);
+    std::optional<std::string> text = ReadAtMost(in, kMaxProfileBytes);
+    if (!text) {
+      return Fail(err,
+                  "standard input is larger than 16 MB, too large to be a "
+                  "profile");
+    }
+    Result<Json> json = ParseJson(*text);
     if (!json) return Fail(err, "the input is " + json.error());
     Result<DeviceDiff> diff = FromJson<DeviceDiff>(*json);
     if (!diff) return Fail(err, diff.error());

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,37 @@ TEST(ProfileCliTest, BadInputExitsWithOneMessage) {
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_EQ(run.err, c.message);
   }
+}
+
+// Zero bytes without end (as from /dev/zero), except that it gives up after
+// 64 MB so that a reader without a limit ends too; counts what was taken.
+class EndlessZeros : public std::streambuf {
+ public:
+  size_t served = 0;
+
+ protected:
+  int_type underflow() override {
+    if (served >= 64u << 20) return traits_type::eof();
+    served += sizeof chunk_;
+    setg(chunk_, chunk_, chunk_ + sizeof chunk_);
+    return traits_type::to_int_type(chunk_[0]);
+  }
+
+ private:
+  char chunk_[4096] = {};
+};
+
+TEST(ProfileCliTest, WriteStopsReadingAnEndlessInputAtTheLimit) {
+  EndlessZeros zeros;
+  std::istream in(&zeros);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(ProfileCli({"write"}, in, out, err), 2);
+  EXPECT_EQ(err.str(),
+            "stickwise profile: standard input is larger than 16 MB, too "
+            "large to be a profile\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_LE(zeros.served, kMaxProfileBytes + (1u << 20));
 }
 
 // Files that are no profile at all are refused with one line (before, a

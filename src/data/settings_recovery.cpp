@@ -4,6 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "base/platform.h"
@@ -63,12 +68,8 @@ Checked CheckDatabase(const std::string& file) {
   return checked;
 }
 
-// Copies what can be read of `file` into `store` without writing anything
-// beside it: the file is opened as immutable, so SQLite neither creates its
-// journal companions nor takes locks. Work written last run is then on
-// offer even while the file cannot be used. Anything unreadable is
-// skipped.
-void CopyReadableSettings(const std::string& file, SettingsStore& store) {
+// A SQLite URI for `file`, with `query` after it.
+std::string SqliteUri(const std::string& file, const char* query) {
   std::string uri = "file:";
   for (char c : file) {
     switch (c) {
@@ -85,13 +86,23 @@ void CopyReadableSettings(const std::string& file, SettingsStore& store) {
         uri += c;
     }
   }
-  uri += "?immutable=1";
+  return uri + query;
+}
+
+using Rows = std::map<std::string, std::string>;
+
+// The rows of the settings table of the database SQLite opens at `uri` (as
+// many as can be read: a damaged page ends the reading, not the rows
+// before it), or nullopt when the table cannot be read at all.
+std::optional<Rows> ReadRows(const std::string& uri, int flags) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                      nullptr) == SQLITE_OK) {
+  std::optional<Rows> rows;
+  if (sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr) ==
+      SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &stmt,
                            nullptr) == SQLITE_OK) {
+      Rows read;
       while (sqlite3_step(stmt) == SQLITE_ROW) {
         auto text = [&](int column) {
           const unsigned char* bytes = sqlite3_column_text(stmt, column);
@@ -100,13 +111,71 @@ void CopyReadableSettings(const std::string& file, SettingsStore& store) {
                                      static_cast<size_t>(size))
                        : std::string();
         };
-        store.Set(text(0), text(1));
+        read.insert_or_assign(text(0), text(1));
       }
+      rows = std::move(read);
     }
     sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
+  return rows;
 }
+
+// Reads `file` together with its write-ahead log, where the last run's
+// latest writes may still wait after a crash: both are copied into a
+// folder of our own under the system's temporary folder, and SQLite opens
+// the copy, which replays the log; the copy is removed after.
+std::optional<Rows> ReadRowsWithLog(const std::string& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec) return std::nullopt;
+  unsigned char bytes[8];
+  FillRandom(bytes);
+  std::string unique = "stickwise-settings-";
+  for (unsigned char b : bytes) unique += "0123456789abcdef"[b % 16];
+  const fs::path folder = base / unique;
+  if (!fs::create_directory(folder, ec) || ec) return std::nullopt;
+  const fs::path copy = folder / "settings.sqlite3";
+  std::optional<Rows> rows;
+  if (fs::copy_file(PathFromUtf8(file), copy, ec) && !ec &&
+      fs::copy_file(PathFromUtf8(file + "-wal"),
+                    folder / "settings.sqlite3-wal", ec) &&
+      !ec) {
+    rows = ReadRows(SqliteUri(Utf8FromPath(copy), ""), SQLITE_OPEN_READWRITE);
+  }
+  fs::remove_all(folder, ec);
+  return rows;
+}
+
+// Copies what can be read of `file` into `store` without writing anything
+// beside it: the file alone is opened as immutable, so SQLite neither
+// creates its journal companions nor takes locks; with a write-ahead log
+// beside it, the file is read with its log as well (ReadRowsWithLog), and
+// that reading wins. Work written last run is then on offer even while the
+// file cannot be used. Answers whether the log held writes the file alone
+// lacks.
+bool CopyReadableSettings(const std::string& file, SettingsStore& store) {
+  std::optional<Rows> rows =
+      ReadRows(SqliteUri(file, "?immutable=1"), SQLITE_OPEN_READONLY);
+  bool from_log = false;
+  if (KindOf(file + "-wal") == FileKind::kFile) {
+    if (std::optional<Rows> logged = ReadRowsWithLog(file)) {
+      from_log = logged != rows;
+      rows = std::move(logged);
+    }
+  }
+  if (rows) {
+    for (const auto& [key, value] : *rows) store.Set(key, value);
+  }
+  return from_log;
+}
+
+// Added to the note when the last run's latest writes were found in the
+// database's log and are on offer too.
+constexpr char kReadWithLogNote[] =
+    " What the last run wrote just before it ended was read from the "
+    "database's log and is on offer.";
 
 std::string MovedAsideNote(const std::string& moved_to) {
   return "Your saved settings and unfinished work could not be read, so "
@@ -148,9 +217,11 @@ OpenedSettings OpenSettingsWithRecovery(const std::string& file,
   // read of the file, which stays as it is.
   auto in_memory = [&](const std::string& why) {
     auto memory = std::make_unique<MemorySettingsStore>();
-    if (KindOf(file) == FileKind::kFile) CopyReadableSettings(file, *memory);
+    bool with_log =
+        KindOf(file) == FileKind::kFile && CopyReadableSettings(file, *memory);
     opened.store = std::move(memory);
     opened.warning = NotKeptNote(why);
+    if (with_log) *opened.warning += kReadWithLogNote;
     return std::move(opened);
   };
   std::optional<std::string> moved_to;

@@ -37,8 +37,10 @@ std::string DamagedSettingsName(const std::string& file, int64_t now_ms);
 // and "-shm" companions) to DamagedSettingsName and a fresh database is
 // opened in its place; the warning names the moved file. When it cannot be
 // opened or written for another reason, or a fresh one cannot be made, the
-// store is a MemorySettingsStore holding what could be read of the file,
-// and the warning says that settings are not kept this run, and why.
+// store is a MemorySettingsStore holding what could be read of the file
+// (with its write-ahead log, when one is left beside it), and the warning
+// says that settings are not kept this run, and why, and whether the log
+// was read.
 OpenedSettings OpenSettingsWithRecovery(const std::string& file,
                                         int64_t now_ms);
 

@@ -108,6 +108,46 @@ TEST(SettingsRecoveryTest, TroubleThatIsNotDamageLeavesTheFileAlone) {
   }
 }
 
+// A crash can leave the last writes in the database's write-ahead log. On a
+// read-only disk the log cannot be replayed in place, but what it holds is
+// still offered, and the note says so.
+TEST(SettingsRecoveryTest, WorkLeftInTheLogIsReadFromAReadOnlyDisk) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const std::string file = disk / "settings.sqlite3";
+  {
+    OpenedSettings first = OpenSettingsWithRecovery(file, kNow);
+    ASSERT_TRUE(first.store->Set("stickwise.selection", "checkpointed"));
+  }
+  // A run that wrote into the log and was killed before the log was folded
+  // back: the files as they stood, taken while its connection is open.
+  const std::string crashed = disk / "crashed";
+  fs::create_directory(crashed);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA wal_autocheckpoint=0; UPDATE settings SET "
+                         "value='only in the log' WHERE "
+                         "key='stickwise.selection';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    fs::copy_file(file + suffix, crashed + "/settings.sqlite3" + suffix);
+  }
+  sqlite3_close(db);
+  ASSERT_TRUE(fs::file_size(crashed + "/settings.sqlite3-wal") > 0);
+  ASSERT_TRUE(disk.SetReadOnly(true));
+
+  OpenedSettings opened =
+      OpenSettingsWithRecovery(crashed + "/settings.sqlite3", kNow);
+  disk.SetReadOnly(false);
+  EXPECT_EQ(opened.store->Get("stickwise.selection"), "only in the log");
+  ASSERT_TRUE(opened.warning);
+  EXPECT_NE(opened.warning->find("read from the database's log"),
+            std::string::npos)
+      << *opened.warning;
+}
+
 TEST(SettingsRecoveryTest, AnUnusableFolderKeepsSettingsInMemoryAndSaysWhy) {
   TempSavedGames dir;
   const std::string blocker = dir / "data";

@@ -15,6 +15,7 @@
 #include "bridge/shell_commands.h"
 #include "shells/app_window.h"
 #include "shells/http_server.h"
+#include "shells/http_socket.h"
 #include "shells/native_shell.h"
 
 namespace stickwise {
@@ -138,7 +139,10 @@ int RunAppWindow(CommandTable& table, const AppWindowOptions& options,
   serve.page_gone_after = kPageGoneAfter;
   serve.open_page = ShowPage;
   serve.on_stop = options.on_closed;
-  return RunServe(table, serve, out, err);
+  // Windows hands Ctrl+C and the closing console to a handler of the
+  // process, so no thread can die of them: made here, late, is in time.
+  net::StopRequests stop_requests;
+  return RunServe(table, serve, stop_requests, out, err);
 }
 
 }  // namespace stickwise

@@ -486,11 +486,8 @@ std::string BridgeServer::Url() const {
 }
 
 int RunServe(const CommandTable& table, const ServeOptions& options,
-             std::ostream& out, std::ostream& err) {
-  // Made before the server's threads, which must leave the stop requests to
-  // it.
-  net::StopRequests stop_requests;
-
+             net::StopRequests& stop_requests, std::ostream& out,
+             std::ostream& err) {
   ServerLimits limits;
   limits.page_gone_after = options.page_gone_after;
   BridgeServer server(table, RandomToken(), limits);

@@ -36,8 +36,9 @@ namespace stickwise {
 
 class CommandTable;
 namespace net {
+class StopRequests;
 class Waker;
-}
+}  // namespace net
 
 struct ServerLimits {
   // The whole head of a request must arrive within this time of its first
@@ -121,8 +122,12 @@ struct ServeOptions {
 // Ctrl+C or the console closing on Windows) or, when watched for, the page
 // has gone: binds, prints the URL line to `out` and flushes, shows the page
 // (open_page, or the default browser unless told not to). Answers the exit
-// code; a failure to bind or to show the page is printed to `err`.
+// code; a failure to bind or to show the page is printed to `err`. The stop
+// requests are taken through `stop_requests`, which the caller makes before
+// it starts any thread (on POSIX a thread started earlier could still take
+// a signal and die of it).
 int RunServe(const CommandTable& table, const ServeOptions& options,
-             std::ostream& out, std::ostream& err);
+             net::StopRequests& stop_requests, std::ostream& out,
+             std::ostream& err);
 
 }  // namespace stickwise

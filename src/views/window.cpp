@@ -205,8 +205,10 @@ void WindowModel::Open(PickerId id, const OpenedFolder& opened) {
         p.error = first.error();
         return;
       }
-      if (first->files.empty() && catalogue_) {
-        // Nothing was added: say so under this picker, not as if added.
+      if (first->files.empty() && (catalogue_ || !more.empty())) {
+        // Nothing was added: say so under this picker, not as if added. Nor
+        // do the remembered mod folders open on their own, as if they were
+        // the whole installation.
         p.error = NoAircraftMessage(first->name);
         return;
       }

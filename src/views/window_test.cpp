@@ -478,6 +478,41 @@ TEST_F(WindowModelTest, ARestartOffersTheRememberedFolderAndBringsBackItsMods) {
             (std::vector<OpenedFolder>{{"/sg/Mods/aircraft", false}}));
 }
 
+// A remembered installation that now holds no aircraft (emptied, or turned
+// into something that is not a folder) opens nothing: its mod folders do
+// not open alone as if they were the installation, and the picker says why.
+TEST_F(WindowModelTest, AVanishedInstallationDoesNotOpenWithItsModsAlone) {
+  fakes_.folders["/sg/Mods/aircraft"] = {
+      SourceFile::InMemory("aircraft/Mod-X/Input/joystick/default.lua", "")};
+  model_.Start();
+  model_.OpenFolder(PickerId::kStart, "/games/DCS World");
+  runner_.RunAll();
+  model_.OpenFolder(PickerId::kMods, "/sg/Mods/aircraft");
+  runner_.RunAll();
+
+  const struct {
+    std::optional<std::vector<SourceFile>> files;  // nullopt: gone
+    std::string error;
+  } cases[] = {
+      {std::vector<SourceFile>{}, NoAircraftMessage("DCS World")},
+      {std::nullopt, "/games/DCS World is not there"},
+  };
+  for (const auto& c : cases) {
+    if (c.files) {
+      fakes_.folders["/games/DCS World"] = *c.files;
+    } else {
+      fakes_.folders.erase("/games/DCS World");
+    }
+    FakeRunner runner;
+    WindowModel next(settings_, runner, fakes_.Services());
+    next.Start();
+    next.OpenInstall(PickerId::kStart, "/games/DCS World");
+    runner.RunAll();
+    EXPECT_FALSE(next.has_catalogue()) << c.error;
+    EXPECT_EQ(next.ToJson()["pickers"]["start"]["error"], c.error);
+  }
+}
+
 TEST(WindowTextTest, DigitsAndFolderNames) {
   EXPECT_EQ(GroupDigits(0), "0");
   EXPECT_EQ(GroupDigits(999), "999");
