@@ -5,6 +5,7 @@
 
 #include "base/install_files.h"
 #include "base/platform.h"
+#include "base/text_format.h"
 
 namespace stickwise {
 namespace {
@@ -117,24 +118,48 @@ std::vector<FolderCrumb> CrumbsOf(std::string_view path) {
   return crumbs;
 }
 
-Result<FolderView> BrowseFolder(const std::string& path) {
-  auto listed = ListInWindowsOrder(path);
+Result<FolderView> BrowseFolder(const std::string& path, size_t at_most) {
+  // Visible folders first: dot-folders (Wine prefixes, Steam's data) stay
+  // reachable, after the others. Each group in Windows order, which is
+  // total for valid UTF-8.
+  auto shown_before = [](const std::string& a, const std::string& b) {
+    const bool a_hidden = a[0] == '.';
+    const bool b_hidden = b[0] == '.';
+    if (a_hidden != b_hidden) return b_hidden;
+    return WindowsNameLess(a, b);
+  };
+  // The first `at_most` names seen so far, as a heap with the last of them
+  // on top: a name shown before it takes its place.
+  std::vector<std::string> kept;
+  size_t more = 0;
+  Status listed =
+      ForEachFolderEntry(path, [&](std::string_view name, FileKind kind) {
+        if (kind != FileKind::kFolder && kind != FileKind::kLink) return;
+        if (!IsValidUtf8(name)) return;
+        if (kind == FileKind::kLink &&
+            KindOf(JoinPath(path, name)) != FileKind::kFolder) {
+          return;
+        }
+        std::string folder(name);
+        if (kept.size() < at_most) {
+          kept.push_back(std::move(folder));
+          std::push_heap(kept.begin(), kept.end(), shown_before);
+          return;
+        }
+        ++more;
+        if (kept.empty() || !shown_before(folder, kept.front())) return;
+        std::pop_heap(kept.begin(), kept.end(), shown_before);
+        kept.back() = std::move(folder);
+        std::push_heap(kept.begin(), kept.end(), shown_before);
+      });
   if (!listed) return Error(path + ": " + listed.error());
-  FolderView view{path, CrumbsOf(path), {}};
-  std::vector<FolderCrumb> hidden;
-  for (const ListedEntry& entry : *listed) {
-    if (!entry.raw.empty()) continue;  // not valid UTF-8
-    std::string full = JoinPath(path, entry.name);
-    bool folder =
-        entry.kind == FileKind::kFolder ||
-        (entry.kind == FileKind::kLink && KindOf(full) == FileKind::kFolder);
-    if (!folder) continue;
-    // Dot-folders (Wine prefixes, Steam's data) stay reachable, after the
-    // others.
-    (entry.name[0] == '.' ? hidden : view.folders)
-        .push_back({entry.name, std::move(full)});
+  std::sort_heap(kept.begin(), kept.end(), shown_before);
+  FolderView view{path, CrumbsOf(path), {}, more};
+  view.folders.reserve(kept.size());
+  for (std::string& name : kept) {
+    std::string full = JoinPath(path, name);
+    view.folders.push_back({std::move(name), std::move(full)});
   }
-  view.folders.insert(view.folders.end(), hidden.begin(), hidden.end());
   return view;
 }
 
@@ -151,6 +176,12 @@ Result<FolderListing> ListFolder(std::string_view typed,
   listing.crumbs = std::move(view->crumbs);
   listing.folders = std::move(view->folders);
   listing.home = resolved_home ? *resolved_home : *path;
+  listing.more = view->more;
+  if (listing.more > 0) {
+    listing.more_text = "and " +
+                        GroupDigits(static_cast<int64_t>(listing.more)) +
+                        " more \u2014 type a path";
+  }
   return listing;
 }
 

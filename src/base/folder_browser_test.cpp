@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "base/platform.h"
@@ -115,6 +116,63 @@ TEST(FolderBrowserTest, ListsFolderNamesOnly) {
   ASSERT_FALSE(file);
   EXPECT_EQ(file.error(), dir / "notes.lua" + ": " +
                               SystemText("Not a directory", kErrorDirectory));
+}
+
+TEST(FolderBrowserTest, ListsOnlyTheFirstFoldersInTheOrderShown) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  for (const char* name : {"b", "A", "c", ".x", ".a"}) {
+    fs::create_directories(dir / name);
+  }
+  dir.Put("0-file", "not a folder");
+  const struct {
+    size_t at_most;
+    std::vector<std::string> listed;
+    size_t more;
+  } kCases[] = {
+      {10, {"A", "b", "c", ".a", ".x"}, 0},
+      {5, {"A", "b", "c", ".a", ".x"}, 0},
+      {4, {"A", "b", "c", ".a"}, 1},
+      {2, {"A", "b"}, 3},
+      {0, {}, 5},
+  };
+  for (const auto& c : kCases) {
+    auto view = BrowseFolder(dir.path(), c.at_most);
+    ASSERT_TRUE(view) << view.error();
+    std::vector<std::string> names;
+    for (const FolderCrumb& folder : view->folders) {
+      names.push_back(folder.name);
+      EXPECT_EQ(folder.path, dir / folder.name);
+    }
+    EXPECT_EQ(names, c.listed) << "at most " << c.at_most;
+    EXPECT_EQ(view->more, c.more) << "at most " << c.at_most;
+  }
+}
+
+TEST(FolderBrowserTest, AListingOfAVeryLargeFolderSaysHowManyItLeftOut) {
+  TempDir dir;
+  // Every third name in capitals: Windows order ignores case, byte order
+  // would not.
+  std::vector<std::string> names;
+  for (size_t i = 0; i < kListedFoldersAtMost + 5; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, i % 3 == 0 ? "D%05zu" : "d%05zu", i);
+    names.push_back(name);
+    std::filesystem::create_directory(dir / name);
+  }
+  auto listing = ListFolder(dir.path(), dir.path());
+  ASSERT_TRUE(listing) << listing.error();
+  ASSERT_EQ(listing->folders.size(), kListedFoldersAtMost);
+  for (size_t i = 0; i < kListedFoldersAtMost; ++i) {
+    ASSERT_EQ(listing->folders[i].name, names[i]) << i;
+  }
+  EXPECT_EQ(listing->more, 5u);
+  EXPECT_EQ(listing->more_text, "and 5 more \u2014 type a path");
+
+  auto all = ListFolder(dir / names.front(), dir.path());
+  ASSERT_TRUE(all) << all.error();
+  EXPECT_EQ(all->more, 0u);
+  EXPECT_EQ(all->more_text, "");
 }
 
 }  // namespace

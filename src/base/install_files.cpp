@@ -217,6 +217,10 @@ std::string ValidUtf8(std::string bytes) {
   return text;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  return FirstInvalid(bytes) == std::string_view::npos;
+}
+
 bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()),

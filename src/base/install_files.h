@@ -174,6 +174,8 @@ Result<WrittenFile> WriteFile(const std::string& path,
 // `bytes` decoded as UTF-8 with every invalid sequence replaced by U+FFFD,
 // one replacement per maximal invalid subpart (as browsers decode text).
 std::string ValidUtf8(std::string bytes);
+// Whether `bytes` is valid UTF-8 as it is (ValidUtf8 would change nothing).
+bool IsValidUtf8(std::string_view bytes);
 
 // Full Unicode lower-casing of valid UTF-8 text, independent of locale.
 std::string LowerCase(std::string_view text);

@@ -69,6 +69,16 @@ Result<std::string> WriteTempFile(const std::string& folder,
   return Error(DescribeSystemError(kNameTakenCode));
 }
 
+Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+  std::vector<FolderEntry> entries;
+  Status listed =
+      ForEachFolderEntry(path, [&](std::string_view name, FileKind kind) {
+        entries.push_back(FolderEntry{std::string(name), kind});
+      });
+  if (!listed) return Error(listed.error());
+  return entries;
+}
+
 Result<std::string> ReadWholeFile(const std::string& path) {
   Result<ReadableFile> file = ReadableFile::Open(path);
   if (!file.ok()) return Error(file.error());

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -133,6 +134,14 @@ struct FolderEntry {
 // are left out. An entry whose kind cannot be learnt is left out.
 // Failure: the system's description (missing folder, not a folder, denied).
 Result<std::vector<FolderEntry>> ListFolder(const std::string& path);
+
+// ListFolder one entry at a time, holding none: `each` is called with every
+// entry's name (the file system's bytes, valid only during the call) and
+// kind, so that a folder of any size can be read in little memory. On
+// failure part way, the entries before it have been given.
+Status ForEachFolderEntry(
+    const std::string& path,
+    const std::function<void(std::string_view name, FileKind kind)>& each);
 
 // What stands at `path`, following symbolic links; kMissing when its
 // metadata cannot be read (missing, dangling link, denied, embedded NUL).

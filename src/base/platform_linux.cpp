@@ -113,12 +113,12 @@ bool ContainsBytes(std::string_view text, std::string_view needle) {
 
 std::string DescribeSystemError(int code) { return SystemErrorText(code); }
 
-Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+Status ForEachFolderEntry(
+    const std::string& path,
+    const std::function<void(std::string_view name, FileKind kind)>& each) {
   if (HasNul(path)) return NulError();
   Directory dir(opendir(path.c_str()));
   if (dir.get() == nullptr) return LastError();
-  std::vector<FolderEntry> entries;
-  std::string child;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
@@ -155,9 +155,9 @@ Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
         kind = FileKind::kOther;
         break;
     }
-    entries.push_back(FolderEntry{std::string(name), kind});
+    each(name, kind);
   }
-  return entries;
+  return Ok();
 }
 
 FileKind KindOf(const std::string& path) {

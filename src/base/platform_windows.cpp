@@ -235,7 +235,9 @@ std::string DescribeSystemError(int code) {
 
 // ---- File system ------------------------------------------------------------
 
-Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+Status ForEachFolderEntry(
+    const std::string& path,
+    const std::function<void(std::string_view name, FileKind kind)>& each) {
   if (HasNul(path)) return NulError();
   std::wstring pattern = Wide(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
@@ -258,21 +260,19 @@ Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
     }
     return Error(WindowsErrorText(error));
   }
-  std::vector<FolderEntry> entries;
   do {
     const wchar_t* name = found.cFileName;
     if (name[0] == L'.' &&
         (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) {
       continue;
     }
-    entries.push_back(FolderEntry{
-        Narrow(name),
-        KindFromAttributes(found.dwFileAttributes, found.dwReserved0)});
+    each(Narrow(name),
+         KindFromAttributes(found.dwFileAttributes, found.dwReserved0));
   } while (FindNextFileW(find, &found));
   DWORD error = GetLastError();
   FindClose(find);
   if (error != ERROR_NO_MORE_FILES) return Error(WindowsErrorText(error));
-  return entries;
+  return Ok();
 }
 
 FileKind KindOf(const std::string& path) {

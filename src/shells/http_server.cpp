@@ -91,8 +91,13 @@ class BridgeServer::Loop {
     size_t written = 0;
     size_t dropped = 0;  // while lingering
     Clock::time_point deadline;
+    // Since when the connection has waited for its client: to send a
+    // request, or to take an answer.
+    Clock::time_point since;
     bool head_begun = false;
     bool keep_alive = true;
+    // A request on it carried the token.
+    bool proven = false;
     Admission admission;
   };
 
@@ -151,7 +156,9 @@ class BridgeServer::Loop {
     now = Clock::now();
     if (ready > 0) {
       if (watches[0].ready) TakeAnswers(now);
-      if (watches[1].ready) Accept(now);
+      // Connections are read before new ones are taken in, so that one whose
+      // request has come shows its token before it could be made to give
+      // way.
       for (size_t i = 0; i < ids.size(); ++i) {
         const net::Watch& watch = watches[i + 2];
         if (!watch.ready) continue;
@@ -166,6 +173,7 @@ class BridgeServer::Loop {
           Read(c, now);
         }
       }
+      if (watches[1].ready) Accept(now);
     }
     for (auto& [id, c] : connections_) {
       if (c.phase != Phase::kWorking && c.phase != Phase::kClosed &&
@@ -182,27 +190,77 @@ class BridgeServer::Loop {
   }
 
   void Accept(Clock::time_point now) {
+    const size_t most = limits().max_connections;
+    const size_t most_unproven = most - std::min(limits().page_reserve, most);
+    // Connections taken in from here on have not been read yet; they are
+    // not made to give way in the turn that took them in.
+    const uint64_t first_new = next_id_;
+    size_t open = 0;
+    size_t unproven = 0;
+    for (const auto& [id, c] : connections_) {
+      if (c.phase == Phase::kClosed) continue;
+      ++open;
+      if (!c.proven) ++unproven;
+    }
     while (true) {
+      const bool full = open >= most || unproven >= most_unproven;
+      Connection* giving_way = nullptr;
+      if (full) {
+        giving_way = LongestWaitingUnproven(first_new);
+        // The ones just taken in may give way in the next turn; until then
+        // the newcomers wait in the system's queue.
+        if (giving_way == nullptr && next_id_ > first_new) return;
+      }
       net::Accepted accepted = net::Accept(server_.listen_socket_);
       if (accepted.kind == net::Accepted::Kind::kRetry) continue;
       if (accepted.kind == net::Accepted::Kind::kOutOfRoom) {
         accept_pause_until_ = now + kAcceptPause;
       }
       if (accepted.kind != net::Accepted::Kind::kAccepted) return;
-      if (connections_.size() >= limits().max_connections) {
-        static const std::string kBusy =
-            HttpAnswer(503, "text/plain; charset=utf-8", "too many connections",
-                       /*close=*/true);
-        net::Send(accepted.socket, kBusy.data(), kBusy.size());
-        net::CloseSocket(accepted.socket);
-        continue;
+      if (full) {
+        if (giving_way == nullptr) {
+          static const std::string kBusy =
+              HttpAnswer(503, "text/plain; charset=utf-8",
+                         "too many connections", /*close=*/true);
+          net::Send(accepted.socket, kBusy.data(), kBusy.size());
+          net::CloseSocket(accepted.socket);
+          continue;
+        }
+        net::CloseSocket(giving_way->socket);
+        giving_way->socket = net::kNoSocket;
+        giving_way->phase = Phase::kClosed;
+        --open;
+        --unproven;
       }
       Connection c;
       c.id = next_id_++;
       c.socket = accepted.socket;
-      c.deadline = now + limits().idle_time;
+      c.since = now;
+      c.deadline = now + limits().first_bytes_time;
       connections_.emplace(c.id, std::move(c));
+      ++open;
+      ++unproven;
     }
+  }
+
+  // The connection without the token, taken in before `first_new`, that
+  // can best be dropped: one lingering after its last answer, else the one
+  // that has waited longest for its client. Null when there is none (those
+  // without the token are all having a call answered).
+  Connection* LongestWaitingUnproven(uint64_t first_new) {
+    Connection* best = nullptr;
+    auto rank = [](const Connection& c) {
+      return std::pair(c.phase != Phase::kLinger, c.since);
+    };
+    for (auto& [id, c] : connections_) {
+      if (id >= first_new || c.proven) continue;
+      if (c.phase != Phase::kHead && c.phase != Phase::kWriting &&
+          c.phase != Phase::kLinger) {
+        continue;
+      }
+      if (best == nullptr || rank(c) < rank(*best)) best = &c;
+    }
+    return best;
   }
 
   void Read(Connection& c, Clock::time_point now) {
@@ -267,6 +325,8 @@ class BridgeServer::Loop {
           Dispatch(c);
           return;
         case Admission::Kind::kInvoke:
+          // Admitted only with the token.
+          c.proven = true;
           break;
       }
       if (c.admission.expect_continue &&
@@ -326,6 +386,7 @@ class BridgeServer::Loop {
     c.out = std::move(answer);
     c.written = 0;
     c.phase = Phase::kWriting;
+    c.since = now;
     c.deadline = now + limits().write_time;
     Flush(c, now);
   }
@@ -352,6 +413,7 @@ class BridgeServer::Loop {
       return;
     }
     c.phase = Phase::kHead;
+    c.since = now;
     c.head_begun = false;
     c.deadline = now + limits().idle_time;
     // The client may have sent its next request before this answer.

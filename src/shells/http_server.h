@@ -12,6 +12,9 @@
 //   a refused body is never stored. Heads and bodies that arrive too slowly
 //   are cut off, and an idle connection costs a file descriptor, not a
 //   thread.
+// - Connections that have shown the token have places of their own; a
+//   crowd of connections that have not (idle, dripping or reconnecting)
+//   gives way, oldest first, to new ones, so the page is never locked out.
 // - Complete requests run on a fixed pool of workers; each answer leaves in
 //   one write.
 // - Long polls may hold only some of the workers; a long poll beyond them
@@ -41,19 +44,35 @@ class Waker;
 }  // namespace net
 
 struct ServerLimits {
+  // A new connection must begin its first request within this time. A
+  // browser sends its request as soon as it has connected (or, for a
+  // connection opened ahead, drops it unused when the server closes it), so
+  // only an idle or hostile client waits longer; a few seconds still cover
+  // a machine busy enough to delay the browser.
+  std::chrono::milliseconds first_bytes_time{3'000};
   // The whole head of a request must arrive within this time of its first
-  // byte, and its body within `body_time` of the head.
-  std::chrono::milliseconds head_time{10'000};
+  // byte (the page's heads come in one packet), and its body within
+  // `body_time` of the head.
+  std::chrono::milliseconds head_time{5'000};
   std::chrono::milliseconds body_time{30'000};
-  // A connection with no request under way is closed after this time.
+  // A kept-alive connection with no request under way is closed after this
+  // time.
   std::chrono::milliseconds idle_time{60'000};
   // An answer the client does not take in this time is dropped with its
   // connection.
   std::chrono::milliseconds write_time{30'000};
   size_t max_head = 16 * 1024;
   size_t max_body = 16 * 1024 * 1024;
-  // Connections beyond this many are answered 503 and closed.
+  // At most this many connections at once. `page_reserve` of the places are
+  // kept for connections that have shown the token (the page's: a browser
+  // keeps about six per server, and more tabs share them); connections that
+  // have not may hold the rest. A new connection that finds no place takes
+  // the one of a connection that has not shown the token and has waited
+  // longest for its client, which is dropped, so that the page's new
+  // connection (which cannot show the token before it is taken in) always
+  // gets in; only when no such connection can give way is it answered 503.
   size_t max_connections = 256;
+  size_t page_reserve = 32;
   size_t workers = 16;
   // The long-poll command, the argument that bounds its wait in
   // milliseconds, and how many such calls may wait at once.

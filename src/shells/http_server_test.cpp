@@ -45,6 +45,7 @@ class RawClient {
   RawClient& operator=(const RawClient&) = delete;
 
   bool connected() const { return connected_; }
+  net::Socket socket() const { return socket_; }
 
   bool Send(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -134,14 +135,7 @@ class BridgeServerTest : public ::testing::Test {
                  changed_.wait(lock, [this] { return released_; });
                  return Json("waited");
                });
-    ServerLimits limits;
-    limits.head_time = milliseconds(300);
-    limits.idle_time = milliseconds(2000);
-    limits.max_body = 1000;
-    limits.workers = 4;
-    limits.long_poll = "wait";
-    limits.max_long_polls = 2;
-    server_ = std::make_unique<BridgeServer>(table_, "secret-token", limits);
+    server_ = std::make_unique<BridgeServer>(table_, "secret-token", Limits());
     auto port = server_->Bind(0);
     ASSERT_TRUE(port) << port.error();
     port_ = *port;
@@ -151,6 +145,19 @@ class BridgeServerTest : public ::testing::Test {
     Release();
     server_->Stop();
     thread_.join();
+  }
+
+  // Time limits short enough for a test.
+  virtual ServerLimits Limits() {
+    ServerLimits limits;
+    limits.first_bytes_time = milliseconds(300);
+    limits.head_time = milliseconds(300);
+    limits.idle_time = milliseconds(2000);
+    limits.max_body = 1000;
+    limits.workers = 4;
+    limits.long_poll = "wait";
+    limits.max_long_polls = 2;
+    return limits;
   }
 
   void Release() {
@@ -286,6 +293,12 @@ TEST_F(BridgeServerTest, KeepsConnectionsOpenAndAnswersInOrder) {
 }
 
 TEST_F(BridgeServerTest, CutsOffSlowHeadsWithoutHoldingUpOthers) {
+  // A kept-alive connection may wait for its next call longer than a new
+  // one may wait for its first.
+  RawClient kept(port_);
+  kept.Send(Call("touch", R"({"what":"k"})"));
+  EXPECT_EQ(kept.Receive().status, 200);
+  RawClient silent(port_);
   std::vector<std::unique_ptr<RawClient>> drips;
   for (int i = 0; i < 16; ++i) {
     drips.push_back(std::make_unique<RawClient>(port_));
@@ -307,6 +320,80 @@ TEST_F(BridgeServerTest, CutsOffSlowHeadsWithoutHoldingUpOthers) {
   // Each byte came within the limit, but the whole head did not.
   for (auto& drip : drips) EXPECT_TRUE(drip->ClosedWithin(milliseconds(100)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(3000));
+  // A new connection that sends nothing is not kept waiting for.
+  EXPECT_TRUE(silent.ClosedWithin(milliseconds(1000)));
+  kept.Send(Call("touch", R"({"what":"k"})"));
+  EXPECT_EQ(kept.Receive().status, 200);
+}
+
+// The server with its real connection limits and time limits, for crowds.
+class CrowdedServerTest : public BridgeServerTest {
+ protected:
+  ServerLimits Limits() override {
+    ServerLimits limits;
+    limits.workers = 4;
+    return limits;
+  }
+};
+
+// More connections than the server has places for, none of which has shown
+// the token: they sit silent, or send one byte of a head, or reconnect as
+// soon as they are dropped. The page's calls, on a connection it already
+// used and on a new one, are answered all the same.
+TEST_F(CrowdedServerTest, ThePageGetsThroughACrowdOfIdleConnections) {
+  enum class Crowd { kSilent, kOneByte, kReconnecting };
+  const struct {
+    const char* what;
+    Crowd crowd;
+  } kCases[] = {{"silent", Crowd::kSilent},
+                {"one byte each", Crowd::kOneByte},
+                {"reconnecting", Crowd::kReconnecting}};
+  constexpr size_t kCrowd = 300;
+  static_assert(kCrowd > ServerLimits{}.max_connections);
+  for (const auto& c : kCases) {
+    RawClient page(port_);
+    page.Send(Call("touch", R"({"what":"before"})"));
+    ASSERT_EQ(page.Receive().status, 200) << c.what;
+
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (size_t i = 0; i < kCrowd; ++i) {
+      crowd.push_back(std::make_unique<RawClient>(port_));
+      if (c.crowd == Crowd::kOneByte) crowd.back()->Send("P");
+    }
+    // The reconnecting crowd replaces each connection the server ends (or
+    // answers: a refusal ends it too) with a new one.
+    std::atomic<bool> done{false};
+    std::atomic<int> reconnected{0};
+    std::thread churn;
+    if (c.crowd == Crowd::kReconnecting) {
+      churn = std::thread([&] {
+        while (!done) {
+          std::vector<net::Watch> watches;
+          for (auto& client : crowd)
+            watches.push_back({.socket = client->socket(), .read = true});
+          if (net::Wait(watches, 20) <= 0) continue;
+          for (size_t i = 0; i < crowd.size(); ++i) {
+            if (!watches[i].ready) continue;
+            crowd[i] = std::make_unique<RawClient>(port_);
+            ++reconnected;
+          }
+        }
+      });
+      // Let the churn begin before the page calls.
+      for (int i = 0; i < 200 && reconnected == 0; ++i)
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+
+    RawClient fresh(port_);
+    fresh.Send(Call("touch", R"({"what":"fresh"})"));
+    Reply answer = fresh.Receive(milliseconds(2000));
+    EXPECT_EQ(answer.status, 200) << c.what << ": " << answer.head;
+    page.Send(Call("touch", R"({"what":"again"})"));
+    EXPECT_EQ(page.Receive(milliseconds(2000)).status, 200) << c.what;
+
+    done = true;
+    if (churn.joinable()) churn.join();
+  }
 }
 
 TEST_F(BridgeServerTest, LongPollsBeyondTheirPlacesAnswerAtOnce) {

@@ -2,9 +2,10 @@
 // End-to-end check of choosing folders in browser mode, where the page shows
 // its own folder browser, and of the folders the program remembers:
 //  1. the start screen's "Choose another folder…" opens the browser in the
-//     home folder; it walks to the installation by clicks, answers Escape
-//     with the focus back on its button, and takes a typed "~/…" path with
-//     Enter for the mod folder;
+//     home folder; it walks to the installation by clicks (passing a folder
+//     too large to list whole, which ends its list with how many more there
+//     are), answers Escape with the focus back on its button, and takes a
+//     typed "~/…" path with Enter for the mod folder;
 //  2. after a restart on the same data folder the installation is offered
 //     as "Open this installation", and opening it brings the mod folder back
 //     with the mod aircraft still selected.
@@ -18,6 +19,8 @@ import { check, checkAccessible, e2eMain, REPO, screenshotPath, servePage, show,
 
 const DEMO = path.join(REPO, 'tests', 'fixtures', 'demo');
 const MOD_ID = 'Zed-Mod';
+// The program lists at most this many sub-folders of one folder.
+const LISTED_AT_MOST = 1000;
 
 async function start(binary, scratch, cleanup, dataDir, home, name) {
   const served = await servePage(binary, scratch, cleanup, ['--data-dir', dataDir], `chromium-${name}`, { HOME: home });
@@ -41,6 +44,8 @@ async function run({ binary, scratch, cleanup }) {
   fs.mkdirSync(modSeat, { recursive: true });
   fs.copyFileSync(path.join(DEMO, 'Mods', 'aircraft', 'TF-51D', 'Input', 'TF-51D', 'joystick', 'default.lua'), path.join(modSeat, 'default.lua'));
   fs.writeFileSync(path.join(home, 'notes.txt'), 'not a folder');
+  const many = path.join(home, 'Games', 'Many');
+  for (let i = 0; i < LISTED_AT_MOST + 3; i += 1) fs.mkdirSync(path.join(many, `f${String(i).padStart(4, '0')}`), { recursive: true });
   const dataDir = path.join(scratch, 'data');
 
   // 1: the folder browser.
@@ -80,6 +85,13 @@ async function run({ binary, scratch, cleanup }) {
     // Walk there by clicks: the breadcrumbs follow, and the root is a click away.
     await dialog.getByRole('button', { name: 'Home', exact: true }).click();
     await until(page, 'back home', (h) => document.querySelector('.folder-browser input')?.value === h, home);
+    await dialog.getByRole('button', { name: 'Games', exact: true }).click();
+    await dialog.getByRole('button', { name: 'Many', exact: true }).click();
+    await until(page, 'the large folder listed', () => document.querySelector('.folders .more') !== null);
+    check((await dialog.locator('.folders .more').textContent()) === 'and 3 more — type a path', 'the large folder does not say how many more');
+    const first = await dialog.locator('.folders .folder').allTextContents();
+    check(first.length === LISTED_AT_MOST && first[0] === 'f0000' && first.at(-1) === 'f0999', `the large folder lists ${first.length} from ${first[0]} to ${first.at(-1)}`);
+    await checkAccessible(page, 'the folder browser in a folder too large to list whole');
     await dialog.getByRole('button', { name: 'Games', exact: true }).click();
     await dialog.getByRole('button', { name: 'DCS World', exact: true }).click();
     await until(page, 'in the installation', (p) => document.querySelector('.folder-browser input')?.value === p, install);

@@ -2,7 +2,9 @@
 // End-to-end check that browser mode stays responsive under hostile input:
 // slow-drip connections and a crowd of long polls do not hold up the page's
 // calls, a large body without the token is refused from its head alone
-// (the program's memory barely moves), and deeply nested JSON is refused.
+// (the program's memory barely moves), deeply nested JSON is refused, and
+// more idle connections than the program has places for (silent, sending
+// one byte, or reconnecting as soon as dropped) do not lock the page out.
 //
 //   node tests/e2e/serve_limits.e2e.mjs BUILD_DIR
 import fs from 'node:fs';
@@ -41,6 +43,38 @@ function call(base, token, name, body, headers = {}) {
 function residentBytes(pid) {
   const line = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmRSS:\s+(\d+) kB$/m);
   return Number(line[1]) * 1024;
+}
+
+// A call that may fail outright: {status: 0, body: the error} then.
+const tryCall = (...args) => call(...args).catch((error) => ({ status: 0, body: String(error), ms: 0 }));
+
+// `count` connections that never show the token; `kind` is 'silent',
+// 'one byte' (each sends the first byte of a head) or 'reconnecting' (each
+// opens a new one as soon as the program ends it). Resolves once all are
+// connected, to a function that ends them.
+async function crowd(base, count, kind) {
+  let ended = false;
+  const sockets = new Set();
+  const open = () =>
+    new Promise((resolve) => {
+      const socket = net.connect(Number(base.port), base.hostname);
+      sockets.add(socket);
+      socket.on('error', () => {});
+      socket.on('connect', () => {
+        if (kind === 'one byte') socket.write('P');
+        resolve();
+      });
+      socket.on('close', () => {
+        sockets.delete(socket);
+        resolve();
+        if (kind === 'reconnecting' && !ended) void open();
+      });
+    });
+  await Promise.all(Array.from({ length: count }, open));
+  return () => {
+    ended = true;
+    for (const socket of sockets) socket.destroy();
+  };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -152,6 +186,19 @@ async function run({ binary, scratch, cleanup }) {
     drips.every((drip) => drip.closed),
     `${drips.filter((drip) => !drip.closed).length} dripping connections are still open after 15 s`,
   );
+
+  // ---- More idle connections than places: the page still gets in --------------
+  for (const kind of ['silent', 'one byte', 'reconnecting']) {
+    const end = await crowd(base, 300, kind);
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const answer = await tryCall(base, token, 'app.state', '{}');
+      check(answer.status === 200, `app.state answered ${answer.status} (${answer.body.slice(0, 80)}) among 300 ${kind} connections`);
+      check(answer.ms < 2000, `app.state took ${answer.ms.toFixed(0)} ms among 300 ${kind} connections`);
+    } finally {
+      end();
+    }
+  }
 }
 
 await e2eMain('serve_limits', run);

@@ -264,6 +264,8 @@ export interface FolderListing {
   folders: FolderStep[];
   home: string;
   root: string;
+  more: number;
+  moreText: string;
 }
 export interface FolderStep {
   name: string;

@@ -1,7 +1,9 @@
 // The page's own folder chooser, for browser mode, where the program cannot
 // show the system's: the program lists the sub-folders of one folder (names
 // only) and the path as breadcrumbs; the user walks there by clicks, or types
-// a path (~ for the home folder) and presses Enter. Escape cancels.
+// a path (~ for the home folder) and presses Enter. Escape cancels. A very
+// large folder lists only its first sub-folders, and a line saying how many
+// more there are.
 import { render } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { invoke } from '../bridge';
@@ -124,6 +126,7 @@ export function FolderBrowser({ title, startPath, onDone }: FolderBrowserProps) 
                   </button>
                 </li>
               ))}
+              {listing.moreText && <li class="more">{listing.moreText}</li>}
             </ul>
           </>
         )}
