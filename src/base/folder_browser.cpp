@@ -163,8 +163,8 @@ Result<FolderView> BrowseFolder(const std::string& path, size_t at_most) {
   return view;
 }
 
-Result<FolderListing> ListFolder(std::string_view typed,
-                                 const std::string& home) {
+Result<FolderListing> BrowseTypedPath(std::string_view typed,
+                                      const std::string& home) {
   Result<std::string> path = ResolveTypedPath(typed, home);
   if (!path) return Error(path.error());
   Result<FolderView> view = BrowseFolder(*path);

@@ -100,7 +100,7 @@ Result<FolderView> BrowseFolder(const std::string& path,
 // The folder `typed` names (ResolveTypedPath against `home`), browsed, with
 // at most kListedFoldersAtMost sub-folders listed.
 // Failure: as ResolveTypedPath, then as BrowseFolder.
-Result<FolderListing> ListFolder(std::string_view typed,
-                                 const std::string& home);
+Result<FolderListing> BrowseTypedPath(std::string_view typed,
+                                      const std::string& home);
 
 }  // namespace stickwise

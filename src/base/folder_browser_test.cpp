@@ -160,7 +160,7 @@ TEST(FolderBrowserTest, AListingOfAVeryLargeFolderSaysHowManyItLeftOut) {
     names.push_back(name);
     std::filesystem::create_directory(dir / name);
   }
-  auto listing = ListFolder(dir.path(), dir.path());
+  auto listing = BrowseTypedPath(dir.path(), dir.path());
   ASSERT_TRUE(listing) << listing.error();
   ASSERT_EQ(listing->folders.size(), kListedFoldersAtMost);
   for (size_t i = 0; i < kListedFoldersAtMost; ++i) {
@@ -169,7 +169,7 @@ TEST(FolderBrowserTest, AListingOfAVeryLargeFolderSaysHowManyItLeftOut) {
   EXPECT_EQ(listing->more, 5u);
   EXPECT_EQ(listing->more_text, "and 5 more \u2014 type a path");
 
-  auto all = ListFolder(dir / names.front(), dir.path());
+  auto all = BrowseTypedPath(dir / names.front(), dir.path());
   ASSERT_TRUE(all) << all.error();
   EXPECT_EQ(all->more, 0u);
   EXPECT_EQ(all->more_text, "");

@@ -10,7 +10,8 @@ void RegisterFolderCommands(CommandTable& table,
   table.Add("fs.list_folders", {{"path", Schema::String()}},
             SchemaOf<FolderListing>(),
             [getenv = sources.getenv](const Args& args) -> Result<Json> {
-              auto listing = ListFolder(args.Str("path"), HomeFolder(getenv));
+              auto listing =
+                  BrowseTypedPath(args.Str("path"), HomeFolder(getenv));
               if (!listing) return Error(listing.error());
               return ToJson(*listing);
             });
