@@ -349,7 +349,7 @@ TEST_F(CrowdedServerTest, ThePageGetsThroughACrowdOfIdleConnections) {
                 {"one byte each", Crowd::kOneByte},
                 {"reconnecting", Crowd::kReconnecting}};
   constexpr size_t kCrowd = 300;
-  static_assert(kCrowd > ServerLimits{}.max_connections);
+  ASSERT_GT(kCrowd, Limits().max_connections);
   for (const auto& c : kCases) {
     RawClient page(port_);
     page.Send(Call("touch", R"({"what":"before"})"));
