@@ -63,9 +63,14 @@ int ProfileCli(const std::vector<std::string>& args, std::istream& in,
     if (!text) return Fail(err, text.error());
     std::string file_name = Utf8FromPath(PathFromUtf8(args[1]).filename());
     DeviceDiff diff = ReadProfile(*text, DeviceFileNameOf(file_name));
-    if (diff.entries.empty() && diff.other_blocks.empty()) {
-      // The reader never fails, so garbage, a UTF-16 file or a cut-off one
-      // would otherwise pass without a word.
+    if (diff.damage) {
+      // What could be read is still printed below; the answer tells a
+      // script that it is not the whole file.
+      err << "stickwise profile: " << args[1] << ": " << diff.damage->Text()
+          << "\n";
+    } else if (diff.entries.empty() && diff.other_blocks.empty()) {
+      // The reader never fails, so garbage or a UTF-16 file would otherwise
+      // pass without a word.
       err << "stickwise profile: no bindings could be read from " << args[1]
           << "; it holds no profile, or an empty one\n";
     }
@@ -76,7 +81,8 @@ int ProfileCli(const std::vector<std::string>& args, std::istream& in,
     } else {
       out << WriteProfile(diff.entries, diff.other_blocks);
     }
-    return out ? 0 : Fail(err, "cannot write the output");
+    if (!out) return Fail(err, "cannot write the output");
+    return diff.damage ? 2 : 0;
   }
 
   if (verb == "write") {

@@ -17,6 +17,10 @@
 // an unreadable file, JSON that is not a profile) writes one line to `err`
 // and answers 2. A file from which no binding could be read is printed all
 // the same (the reader never fails), with one line saying so on `err`.
+// A damaged profile, one that stops before its end, answers 2 with one line
+// on `err` ("<path>: ends early at line N — the file may be damaged"), and
+// `out` still carries what could be read: the JSON (with endsEarlyAtLine)
+// or the whole profile written from it, for whoever wants to rescue it.
 #pragma once
 
 #include <iosfwd>

@@ -13,7 +13,9 @@
 #include "base/json.h"
 #include "base/posix_files.h"
 #include "base/temp_dir.h"
+#include "data/cut_profiles.h"
 #include "data/input_folders.h"
+#include "data/profile_format.h"
 
 namespace stickwise {
 namespace {
@@ -195,7 +197,8 @@ TEST(ProfileCliTest, WhatCannotBeAProfileIsRefusedWithOneLine) {
 }
 
 // The reader never fails, so text without a profile in it reads as an empty
-// one; the command line says so rather than pass it off in silence.
+// one; the command line says so rather than pass it off in silence. (A
+// profile cut short is damaged, which the next test covers.)
 TEST(ProfileCliTest, AFileWithoutBindingsIsSaidSoOnStandardError) {
   TempDir tmp;
   const std::string original = ReadWhole(kForceStick);
@@ -212,7 +215,6 @@ TEST(ProfileCliTest, AFileWithoutBindingsIsSaidSoOnStandardError) {
        "\x7F"
        "ELF\x02\x01 not a profile {{{ ]] \"\n"},
       {"UTF-16", utf16},
-      {"cut off", original.substr(0, original.size() / 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,6 +227,41 @@ TEST(ProfileCliTest, AFileWithoutBindingsIsSaidSoOnStandardError) {
     CliRun roundtrip = Profile({"roundtrip", path});
     EXPECT_EQ(roundtrip.out, "local diff = {\n}\nreturn diff");
     EXPECT_EQ(roundtrip.err, read.err);
+  }
+}
+
+// A profile that stops early answers 2 with one line saying where it ends.
+// What could be read is still printed, for whoever wants to rescue it: the
+// JSON says where the file ends, and the roundtrip writes a whole profile.
+TEST(ProfileCliTest, ADamagedProfileSaysWhereItEndsAndAnswers2) {
+  TempDir tmp;
+  const std::string whole = WholeStickText();
+  const std::string path = tmp.Put(kWholeStickFile, whole);
+  CliRun intact = Profile({"read", path});
+  EXPECT_EQ(intact.code, 0);
+  EXPECT_EQ(intact.err, "");
+  EXPECT_FALSE(Json::parse(intact.out).contains("endsEarlyAtLine"));
+
+  for (const ProfileCut& cut : ProfileCuts()) {
+    SCOPED_TRACE(cut.what);
+    tmp.Put(kWholeStickFile, CutText(whole, cut));
+    const std::string message =
+        "stickwise profile: " + path + ": ends early at line " +
+        std::to_string(cut.line) + " \u2014 the file may be damaged\n";
+    CliRun read = Profile({"read", path});
+    EXPECT_EQ(read.code, 2);
+    EXPECT_EQ(read.err, message);
+    Json json = Json::parse(read.out);
+    EXPECT_EQ(json["deviceName"], "Saitek Pro Flight X-56 Rhino Stick");
+    EXPECT_EQ(json["endsEarlyAtLine"], cut.line);
+    EXPECT_EQ(json["entries"].size(), cut.keys + cut.axes);
+
+    CliRun roundtrip = Profile({"roundtrip", path});
+    EXPECT_EQ(roundtrip.code, 2);
+    EXPECT_EQ(roundtrip.err, message);
+    DeviceDiff rescued = ReadProfile(roundtrip.out, "Stick");
+    EXPECT_EQ(rescued.damage, std::nullopt);
+    EXPECT_EQ(rescued.entries.size(), cut.keys + cut.axes);
   }
 }
 

@@ -91,6 +91,10 @@ int TransferCli(const std::vector<std::string>& args, std::ostream& out,
   SystemClock clock;
   TransferStart start =
       StartTransfer(*text, file_name, seat->commands, pairings, clock);
+  if (start.damage) {
+    err << "stickwise transfer: " << *profile << ": " << start.damage->Text()
+        << "\n";
+  }
   if (start.status) return Fail(err, *start.status);
 
   if (apply) {
@@ -103,7 +107,8 @@ int TransferCli(const std::vector<std::string>& args, std::ostream& out,
     }
     out << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
   }
-  return out ? 0 : Fail(err, "cannot write the output");
+  if (!out) return Fail(err, "cannot write the output");
+  return start.damage ? 2 : 0;
 }
 
 }  // namespace stickwise

@@ -21,7 +21,11 @@
 // (no folder, no --profile or --module, an unknown option, a folder that
 // cannot be scanned, a module or seat that is not there, a file that cannot
 // be read, a profile without bindings) writes one line to `err` and
-// answers 2.
+// answers 2. A damaged profile, one that stops before its end, writes
+// "<FILE>: ends early at line N — the file may be damaged" to `err` and
+// answers 2; the proposals of the bindings read before that line are
+// printed all the same (or the line saying that none could be copied
+// follows).
 #pragma once
 
 #include <iosfwd>

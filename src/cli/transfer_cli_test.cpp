@@ -199,5 +199,46 @@ TEST_F(TransferCliTest, BadInputGivesOneLineAndExitCode2) {
   }
 }
 
+// A source profile that stops early is said so in one line, and the answer
+// is 2; the proposals of the bindings read before the damage still print.
+TEST_F(TransferCliTest, ADamagedProfileSaysWhereItEnds) {
+  DiffEntry gear{"d1", "Gear Up", false, {Binding{"JOY_BTN1", {}, {}, {}}},
+                 {},   {}};
+  DiffEntry hook{"d2", "Hook Down", false, {Binding{"JOY_BTN2", {}, {}, {}}},
+                 {},   {}};
+  const std::string whole = WriteProfile({gear, hook});
+  auto cut_after = [&](std::string_view text) {
+    return whole.substr(0, whole.find(text) + text.size());
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+    size_t proposals;
+    std::string more;  // what follows the line on standard error
+  } cases[] = {
+      {"inside the second entry's name", cut_after("\"Hook Do"), 17, 1, ""},
+      {"inside the first entry's name", cut_after("\"Gear"), 9, 0,
+       "stickwise transfer: Cut.diff.lua has no bindings in it.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("Cut.diff.lua", c.text);
+    EXPECT_EQ(Run({"--profile", Path("Cut.diff.lua"), Path("Install"),
+                   "--module", "Jet"}),
+              2);
+    EXPECT_EQ(err_.str(), "stickwise transfer: " + Path("Cut.diff.lua") +
+                              ": ends early at line " + std::to_string(c.line) +
+                              " \u2014 the file may be damaged\n" + c.more);
+    if (c.proposals == 0) {
+      EXPECT_EQ(out_.str(), "");
+    } else {
+      Json json = Json::parse(out_.str());
+      ASSERT_EQ(json.size(), c.proposals);
+      EXPECT_EQ(json[0]["sourceName"], "Gear Up");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace stickwise

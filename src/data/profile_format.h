@@ -24,7 +24,10 @@
 //
 // The reader is not a Lua interpreter: it finds the few fields it needs with
 // a brace matcher and fixed patterns, never fails, and skips what it does
-// not recognise. Axis filters that nobody edits stay raw text, and
+// not recognise. It does tell a file that stops before its end (a copy cut
+// short, a disk that filled up): the simulator's Lua refuses such a file
+// whole, so a reader that kept quiet would offer a few bindings as if they
+// were all. Axis filters that nobody edits stay raw text, and
 // top-level blocks it does not model (for example the force-feedback block
 // `ffDiffs`) are kept verbatim, so a profile the simulator wrote reads and
 // writes back byte for byte.
@@ -85,6 +88,29 @@ struct ProfileBlock {
 // kept block may carry those names.
 bool IsModelledBlock(std::string_view name);
 
+// A profile that is not a whole Lua file: the text ends inside a string or
+// a comment, before its tables close, or without the closing
+// `return diff`. Every such file stops early as the reader sees it, so the
+// damage is told by the line the text ends on.
+struct ProfileDamage {
+  // The last line of the text, counted as Lua counts (1 + its line breaks,
+  // CR LF being one), so a file cut right after a line break ends on the
+  // empty line after it.
+  int line = 0;
+
+  // "ends early at line {line} — the file may be damaged"
+  std::string Text() const;
+
+  bool operator==(const ProfileDamage&) const = default;
+};
+
+// The notice a view shows for a damaged profile read from `file_name`:
+// "{file name} ends early at line N — the file may be damaged." and then
+// "Only the bindings before that line could be read." when `read_any`, else
+// "No bindings could be read before that line."
+std::string DamageNotice(std::string_view file_name,
+                         const ProfileDamage& damage, bool read_any);
+
 // One parsed profile.
 struct DeviceDiff {
   // The device part of the file name the profile was read under.
@@ -94,12 +120,19 @@ struct DeviceDiff {
   // Other top-level blocks in file order (usually none; `ffDiffs` when the
   // user changed force-feedback settings).
   std::vector<ProfileBlock> other_blocks;
+  // Set when the text is a profile that stops early. Only text that begins
+  // as the simulator's files do (with `local` or `return`, after comments)
+  // is judged: anything else is no profile at all rather than a damaged
+  // one.
+  std::optional<ProfileDamage> damage;
 
   bool operator==(const DeviceDiff&) const = default;
 };
 
 // Reads a profile. `device_file_name` is the file name without ".diff.lua"
 // (see DeviceFileNameOf). Never fails: text it cannot use gives no entries.
+// In a text that stops early, the entries and kept blocks whose tables
+// closed before the end are read; the one the end cuts through is not.
 DeviceDiff ReadProfile(std::string_view text,
                        std::string_view device_file_name);
 
@@ -128,7 +161,7 @@ std::string WriteProfile(const std::vector<DiffEntry>& entries,
 //                set)}
 //   DiffEntry   {key, name, isAxis, added, removed, changed}
 //   DeviceDiff  {deviceName, entries, otherBlocks (only when not empty:
-//                [{name, body}])}
+//                [{name, body}]), endsEarlyAtLine (only when damaged)}
 Json ToJson(const AxisFilter& filter);
 Json ToJson(const Binding& binding);
 Json ToJson(const DiffEntry& entry);

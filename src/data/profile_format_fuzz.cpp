@@ -1,7 +1,8 @@
 // libFuzzer target for the profile reader and writer.
 //
 // Reading never crashes, and writing is stable: once a text has been read
-// and written, reading and writing it again gives the same text. The
+// and written, reading and writing it again gives the same text. A written
+// profile is whole, and every cut of it (past its first word) is damaged. The
 // written text re-reads to the same entries: every name the reader gave
 // comes back unchanged unless it held a control character, and names of any
 // bytes (pieces of the input) stay inside their strings, so the entries
@@ -173,6 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (plain) Check(back.name == named[i].name);
   }
   Check(WriteProfile(named_back.entries) == named_text);
+  Check(!named_back.damage);
+  size_t cut_at = 5 + size % (named_text.size() - 5);
+  Check(ReadProfile(std::string_view(named_text).substr(0, cut_at), "x")
+            .damage.has_value());
 
   if (!RawTextsAreInert(diff)) return 0;
   DeviceDiff again = ReadProfile(once, "x");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "data/cut_profiles.h"
 #include "data/lua_text.h"
 
 namespace stickwise {
@@ -159,8 +160,9 @@ TEST(ProfileFormatTest, ReadsWhatItRecognisesAndSkipsTheRest) {
       {"an item whose brace has no match ends the list",
        R"({ ["keyDiffs"] = { ["d1"] = { ["added"] = { [1] = { ["key"] = "A" }, "[2] = {", [3] = { ["key"] = "C" } } } } })",
        "d1 key \"\" +A\n"},
-      {"an unmatched block gives no entries",
-       R"({ ["keyDiffs"] = { ["d1"] = { ["name"] = "lost" } )", ""},
+      {"a block the text ends inside gives the entries that closed",
+       R"({ ["keyDiffs"] = { ["d1"] = { ["name"] = "kept" }, ["d2"] = { )",
+       "d1 key \"kept\"\n"},
       {"item numbers are ignored; a binding without key has an empty key",
        R"({ ["keyDiffs"] = { ["d1"] = { ["removed"] = { [7] = { ["key"] = "B" }, [3] = { ["key"] = "" } } } } })",
        "d1 key \"\" -B -\n"},
@@ -559,6 +561,123 @@ TEST(ProfileFormatTest, WrittenNamesLoadInLuaWithTheirMeaning) {
   EXPECT_EQ(WriteProfile(back.entries), text);
 }
 
+// ---- Profiles that stop early ----------------------------------------------
+
+// A copy cut anywhere says on which line it ends, and keeps the entries
+// whose tables closed before the cut. Where Lua is installed, it confirms
+// that each cut is a file the simulator cannot take (no table comes back).
+TEST(ProfileDamageTest, ACopyCutShortEndsEarlyAndKeepsWhatClosedBeforeTheCut) {
+  const std::string whole_text = WholeStickText();
+  const DeviceDiff whole = ReadProfile(whole_text, "Stick");
+  ASSERT_EQ(whole.entries.size(), 12u);
+  EXPECT_EQ(whole.damage, std::nullopt);
+
+  TempDir dir;
+  const bool lua = RunShell("command -v lua5.1").status == 0;
+  auto lua_takes = [&](const std::string& text) {
+    std::string file = dir.Put("cut.lua", text);
+    return RunShell("lua5.1 -e \"assert(type(dofile('" + file +
+                    "')) == 'table')\"")
+               .status == 0;
+  };
+  if (lua) {
+    EXPECT_TRUE(lua_takes(whole_text));
+  }
+
+  for (const ProfileCut& cut : ProfileCuts()) {
+    SCOPED_TRACE(cut.what);
+    const std::string text = CutText(whole_text, cut);
+    ASSERT_FALSE(text.empty());
+    const DeviceDiff diff = ReadProfile(text, "Stick");
+    ASSERT_TRUE(diff.damage.has_value());
+    EXPECT_EQ(diff.damage->line, cut.line);
+    const std::vector<DiffEntry> kept = EntriesBefore(whole.entries, cut);
+    EXPECT_TRUE(diff.entries == kept)
+        << Describe(diff.entries) << "instead of\n"
+        << Describe(kept);
+    // What was read is written as a whole profile.
+    EXPECT_EQ(ReadProfile(WriteProfile(diff.entries), "Stick").damage,
+              std::nullopt);
+    if (lua) {
+      EXPECT_FALSE(lua_takes(text));
+    }
+  }
+}
+
+TEST(ProfileDamageTest, OnlyAProfileThatStopsEarlyIsDamaged) {
+  const std::string crlf = [] {
+    std::string text;
+    for (char c : ReadFixture(std::string(kTestStick) + ".diff.lua")) {
+      if (c == '\n') text += '\r';
+      text += c;
+    }
+    return text;
+  }();
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<int> line;  // nullopt: not damaged
+  } cases[] = {
+      // Whole files, some of them odd.
+      {"as the simulator writes it",
+       ReadFixture(std::string(kTestStick) + ".diff.lua"), std::nullopt},
+      {"with CR LF line breaks", crlf, std::nullopt},
+      {"with a byte order mark and a final line break",
+       "\xEF\xBB\xBFlocal diff = {\n}\nreturn diff\n", std::nullopt},
+      {"with a comment between entries",
+       "local diff = {\n\t[\"keyDiffs\"] = {\n\t\t--REMOVE\t\t\n"
+       "\t\t[\"d1\"] = {\n\t\t},\n\t},\n}\nreturn diff",
+       std::nullopt},
+      {"with comments holding braces and quotes",
+       "-- by hand {\nlocal diff = { --[[ } \" ]] [\"keyDiffs\"] = { } }\n"
+       "return diff -- done {",
+       std::nullopt},
+      {"with strings holding braces, quotes and dashes",
+       R"(local diff = { ["d1"] = { ["name"] = "a } \" -- [[ 'b", ['x'] = 'c { "' } }
+return diff)",
+       std::nullopt},
+      {"with a long string",
+       "local diff = { [\"x\"] = [==[ } ]] ]==] }\nreturn diff", std::nullopt},
+      {"returning the table itself", "return {\n\t[\"keyDiffs\"] = {},\n}",
+       std::nullopt},
+      {"with a semicolon after the return", "local diff = {}\nreturn diff;",
+       std::nullopt},
+      {"returning a name it made without local",
+       "local folder = 'x'\nres = {\n}\nreturn res", std::nullopt},
+      // Not profiles at all: nothing to judge.
+      {"empty", "", std::nullopt},
+      {"another Lua file", "print('not a profile')\n", std::nullopt},
+      {"JSON, cut short", "{\"entries\": [", std::nullopt},
+      {"binary",
+       "\x7F"
+       "ELF {{{ \"",
+       std::nullopt},
+      // Damaged.
+      {"without the return", "local diff = {\n}", 2},
+      {"a return without a value", "local diff = {\n}\nreturn", 3},
+      {"a return of a name it never made", "local diff = {\n}\nreturn dif", 3},
+      {"a long comment that never closes",
+       "local diff = {\n}\n--[[ note\nreturn diff", 4},
+      {"a long string that never closes",
+       "local diff = { [\"x\"] = [[ a }\n}\nreturn diff", 3},
+      {"a single-quoted string that never closes",
+       "local diff = { ['x'] = 'a }\nreturn diff", 2},
+      {"a comment before it, cut", "-- profile\nlocal diff = {", 2},
+      {"CR LF counted as one line break",
+       "local diff = {\r\n\t[\"keyDiffs\"] = {\r\n", 3},
+      {"LF CR counted as one, two CRs as two", "local diff = {\n\r\r\r", 4},
+  };
+  for (const Case& c : cases) {
+    std::optional<ProfileDamage> damage = ReadProfile(c.text, "X").damage;
+    if (c.line) {
+      ASSERT_TRUE(damage.has_value()) << c.what;
+      EXPECT_EQ(damage->line, *c.line) << c.what;
+    } else {
+      EXPECT_EQ(damage, std::nullopt) << c.what;
+    }
+  }
+}
+
 TEST(ProfileFormatTest, FixtureReadsAndWritesBackByteForByte) {
   std::string text = ReadFixture(std::string(kTestStick) + ".diff.lua");
   ASSERT_FALSE(text.empty());
@@ -590,6 +709,10 @@ TEST(ProfileFormatTest, JsonShape) {
   EXPECT_EQ(ToJson(diff).dump(),
             R"({"deviceName":"Stick","entries":[],)"
             R"("otherBlocks":[{"name":"ffDiffs","body":"\n"}]})");
+  diff.other_blocks.clear();
+  diff.damage = ProfileDamage{12};
+  EXPECT_EQ(ToJson(diff).dump(),
+            R"({"deviceName":"Stick","entries":[],"endsEarlyAtLine":12})");
 }
 
 TEST(ProfileFormatTest, JsonRoundTrip) {
@@ -600,6 +723,7 @@ TEST(ProfileFormatTest, JsonRoundTrip) {
   tuned.invert = true;
   diff.entries[1].changed[0].filter = tuned;
   diff.entries[0].added[0].reformers = {"LCtrl"};
+  diff.damage = ProfileDamage{7};
   Result<DeviceDiff> back = FromJson<DeviceDiff>(ToJson(diff));
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(*back, diff);
@@ -647,6 +771,12 @@ TEST(ProfileFormatTest, JsonErrorsNameTheField) {
       {R"({"otherBlocks": [{"name": "ffDiffs", "body": "\"x"}]})",
        "otherBlocks[0].body must close every brace and string it opens"},
       {R"({"otherBlocks": [{"body": ""}]})", "otherBlocks[0].name is missing"},
+      {R"({"endsEarlyAtLine": "3"})",
+       "endsEarlyAtLine must be a number, not a string"},
+      {R"({"endsEarlyAtLine": 0})",
+       "endsEarlyAtLine must be a line number from 1, not 0"},
+      {R"({"endsEarlyAtLine": 2.5})",
+       "endsEarlyAtLine must be a line number from 1, not 2.5"},
   };
   for (const Case& c : cases) {
     Result<DeviceDiff> result = FromJson<DeviceDiff>(Json::parse(c.json));
@@ -719,6 +849,20 @@ TEST(ProfileRealDataTest, SimulatorWrittenProfilesWriteBackByteForByte) {
     ++checked;
   }
   EXPECT_EQ(checked + kHandEditedProfiles.size(), files.size());
+}
+
+// No profile a player or the simulator's maker has, hand-edited ones
+// included, is taken for a damaged one.
+TEST(ProfileRealDataTest, EveryRealProfileIsWhole) {
+  if (!fs::is_directory(STICKWISE_REALDATA)) {
+    GTEST_SKIP() << "real simulator files not found at " STICKWISE_REALDATA;
+  }
+  std::vector<fs::path> files = RealProfiles();
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& path : files) {
+    EXPECT_EQ(ReadProfile(ReadWhole(path), "X").damage, std::nullopt)
+        << RelativeName(path, STICKWISE_REALDATA);
+  }
 }
 
 // Filters written from an AxisFilter must look exactly like the simulator's,

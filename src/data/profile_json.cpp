@@ -1,5 +1,7 @@
 // The JSON form of the profile records, as the page and the settings store
 // carry them.
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -266,6 +268,7 @@ Json ToJson(const DeviceDiff& d) {
     }
     json["otherBlocks"] = std::move(blocks);
   }
+  if (d.damage) json["endsEarlyAtLine"] = d.damage->line;
   return json;
 }
 
@@ -332,6 +335,17 @@ Result<DeviceDiff> FromJson<DeviceDiff>(const Json& json) {
                 ", which holds the profile's entries");
       }
       diff.other_blocks.push_back(std::move(b));
+    }
+  }
+  it = json.find("endsEarlyAtLine");
+  if (it != json.end() && !it->is_null() &&
+      in.Expect(*it, "endsEarlyAtLine", it->is_number(), "a number")) {
+    if (it->is_number_integer() && it->get<int64_t>() >= 1 &&
+        it->get<int64_t>() <= INT_MAX) {
+      diff.damage = ProfileDamage{it->get<int>()};
+    } else {
+      in.Fail("endsEarlyAtLine must be a line number from 1, not " +
+              it->dump());
     }
   }
   if (in.failed()) return Error(in.error());

@@ -2,6 +2,7 @@
 // and the values of axis filters.
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "data/lua_text.h"
 #include "data/profile_format.h"
@@ -202,6 +203,29 @@ std::vector<Binding> ReadBindingList(const BraceIndex& index,
   return block ? ReadBindings(index, *block) : std::vector<Binding>{};
 }
 
+// The text of the table whose opening brace is at `open`, without its
+// braces. When the text ends before the table closes (a file cut short), the
+// table runs to the end, so that the items that closed before the cut are
+// still read.
+std::string_view TableBody(const BraceIndex& index, std::string_view text,
+                           size_t open) {
+  size_t close = index.Match(text, open);
+  if (close == npos) return text.substr(open + 1);
+  return text.substr(open + 1, close - open - 1);
+}
+
+// The table of the first `["name"]` of the text, as NamedBlock finds it, but
+// running to the end of the text when it does not close there.
+std::optional<std::string_view> TopBlock(const BraceIndex& index,
+                                         std::string_view text,
+                                         std::string_view name) {
+  size_t at = FindQuotedKey(text, name);
+  if (at == npos) return std::nullopt;
+  size_t open = text.find('{', at + name.size() + 4);
+  if (open == npos) return std::nullopt;
+  return TableBody(index, text, open);
+}
+
 // \["((?:d(?:\d|nil)|a\d)[^"]*)"\]\s*=\s*\{
 void ReadEntries(const BraceIndex& index, std::string_view block, bool is_axis,
                  std::vector<DiffEntry>* entries) {
@@ -268,9 +292,7 @@ std::vector<ProfileBlock> ReadOtherBlocks(const BraceIndex& index,
   std::vector<ProfileBlock> blocks;
   size_t open = text.find('{');
   if (open == npos) return blocks;
-  size_t close = index.Match(text, open);
-  if (close == npos) return blocks;
-  std::string_view table = text.substr(open + 1, close - open - 1);
+  std::string_view table = TableBody(index, text, open);
   size_t i = 0;
   while (i < table.size()) {
     char c = table[i];
@@ -370,7 +392,174 @@ std::vector<double> ReadCurvature(std::string_view raw) {
   return values;
 }
 
+// ---- Telling a whole file ---------------------------------------------------
+//
+// A light pass of Lua's own lexer over the whole text: short strings ('…'
+// and "…", a backslash taking the character after it), long strings and
+// comments ([[…]], [==[…]==], --[[…]], and -- to the end of the line) and
+// brackets, keeping the words and marks that stand outside every bracket,
+// which are the file's statements. Strings run to their closing quote across
+// line breaks, as the brace matcher takes them, so that the damage found and
+// the entries read agree on where the text stops.
+
+// Length of the line break at `pos`: LF, CR, or the two in either order,
+// which Lua counts as one; 0 when there is none.
+size_t LuaLineBreakAt(std::string_view text, size_t pos) {
+  if (pos >= text.size() || (text[pos] != '\n' && text[pos] != '\r')) {
+    return 0;
+  }
+  bool pair = pos + 1 < text.size() &&
+              (text[pos + 1] == '\n' || text[pos + 1] == '\r') &&
+              text[pos + 1] != text[pos];
+  return pair ? 2 : 1;
+}
+
+// The number of the text's last line, as Lua counts lines.
+int LastLuaLine(std::string_view text) {
+  int line = 1;
+  for (size_t i = 0; i < text.size();) {
+    size_t len = LuaLineBreakAt(text, i);
+    line += len > 0 ? 1 : 0;
+    i += len > 0 ? len : 1;
+  }
+  return line;
+}
+
+// The level (the number of `=`) of the long bracket `[`, `=`…, `[` at `pos`,
+// or -1 when none opens there.
+int LongBracketAt(std::string_view text, size_t pos) {
+  if (pos >= text.size() || text[pos] != '[') return -1;
+  size_t i = pos + 1;
+  while (i < text.size() && text[i] == '=') ++i;
+  if (i >= text.size() || text[i] != '[') return -1;
+  return static_cast<int>(i - pos - 1);
+}
+
+// Position just past the long string or comment of `level` that opens at
+// `pos`, or npos when the text ends before its closing bracket.
+size_t SkipLongBracket(std::string_view text, size_t pos, int level) {
+  std::string close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
+  size_t end = text.find(close, pos + static_cast<size_t>(level) + 2);
+  return end == npos ? npos : end + close.size();
+}
+
+// Position just past the string whose quote is at `pos`, or npos when the
+// text ends before its closing quote.
+size_t SkipShortString(std::string_view text, size_t pos) {
+  const char quote = text[pos];
+  size_t i = pos + 1;
+  while (i < text.size()) {
+    if (text[i] == quote) return i + 1;
+    i += text[i] == '\\' ? 2 : 1;
+  }
+  return npos;
+}
+
+bool IsWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) ||
+         c == '_';
+}
+
+bool IsLuaSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
+         c == '\f';
+}
+
+bool IsName(std::string_view word) {
+  return !word.empty() && IsWordByte(word[0]) && !IsDigit(word[0]);
+}
+
+std::optional<ProfileDamage> FindDamage(std::string_view text) {
+  // The statements: words, strings and marks outside every bracket, each
+  // bracketed group standing as its opening bracket.
+  std::vector<std::string_view> statements;
+  size_t depth = 0;
+  bool ends_inside = false;  // inside a string or a long comment
+  size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    const size_t start = i;
+    if (IsLuaSpace(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+      int level = LongBracketAt(text, i + 2);
+      if (level < 0) {
+        while (i < text.size() && LuaLineBreakAt(text, i) == 0) ++i;
+        continue;
+      }
+      i = SkipLongBracket(text, i + 2, level);
+      ends_inside = i == npos;
+      if (ends_inside) break;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      i = SkipShortString(text, i);
+    } else if (int level = LongBracketAt(text, i); level >= 0) {
+      i = SkipLongBracket(text, i, level);
+    } else if (c == '{' || c == '(' || c == '[') {
+      if (depth == 0) statements.push_back(text.substr(i, 1));
+      ++depth;
+      ++i;
+      continue;
+    } else if ((c == '}' || c == ')' || c == ']') && depth > 0) {
+      --depth;
+      ++i;
+      continue;
+    } else if (IsWordByte(c)) {
+      while (i < text.size() && IsWordByte(text[i])) ++i;
+    } else {
+      ++i;
+    }
+    ends_inside = i == npos;
+    if (ends_inside) break;
+    if (depth == 0) statements.push_back(text.substr(start, i - start));
+  }
+
+  // Only text that begins as a profile does is judged.
+  if (statements.empty() ||
+      (statements[0] != "local" && statements[0] != "return")) {
+    return std::nullopt;
+  }
+  const ProfileDamage damage{LastLuaLine(text)};
+  if (ends_inside || depth > 0) return damage;
+
+  // The last statement returns the profile: a table, or a name an earlier
+  // statement made (`local diff = {` … `return diff`, as the simulator
+  // writes, or `res = {` … `return res` in files of other shapes). A name
+  // cut short ("return dif") is none the file made.
+  size_t last_return = statements.size();
+  for (size_t k = 0; k < statements.size(); ++k) {
+    if (statements[k] == "return") last_return = k;
+  }
+  if (last_return == statements.size()) return damage;
+  size_t end = statements.size();
+  while (end > last_return + 1 && statements[end - 1] == ";") --end;
+  if (end == last_return + 1) return damage;
+  if (end == last_return + 2 && IsName(statements[last_return + 1])) {
+    bool made = false;
+    for (size_t k = 0; k < last_return; ++k) {
+      made = made || statements[k] == statements[last_return + 1];
+    }
+    if (!made) return damage;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string ProfileDamage::Text() const {
+  return "ends early at line " + std::to_string(line) +
+         " \u2014 the file may be damaged";
+}
+
+std::string DamageNotice(std::string_view file_name,
+                         const ProfileDamage& damage, bool read_any) {
+  return std::string(file_name) + " " + damage.Text() +
+         (read_any ? ". Only the bindings before that line could be read."
+                   : ". No bindings could be read before that line.");
+}
 
 bool IsModelledBlock(std::string_view name) {
   return name == "axisDiffs" || name == "keyDiffs";
@@ -381,13 +570,14 @@ DeviceDiff ReadProfile(std::string_view text,
   DeviceDiff diff;
   diff.device_name = SplitDeviceFileName(device_file_name);
   BraceIndex index(text);
-  if (auto keys = NamedBlock(index, text, "keyDiffs")) {
+  if (auto keys = TopBlock(index, text, "keyDiffs")) {
     ReadEntries(index, *keys, /*is_axis=*/false, &diff.entries);
   }
-  if (auto axes = NamedBlock(index, text, "axisDiffs")) {
+  if (auto axes = TopBlock(index, text, "axisDiffs")) {
     ReadEntries(index, *axes, /*is_axis=*/true, &diff.entries);
   }
   diff.other_blocks = ReadOtherBlocks(index, text);
+  diff.damage = FindDamage(text);
   return diff;
 }
 

@@ -33,6 +33,7 @@ TransferStart StartTransfer(std::string_view text, std::string_view file_name,
   TransferStart start;
   std::string device_file_name = DeviceFileNameOf(file_name);
   DeviceDiff diff = ReadProfile(text, device_file_name);
+  start.damage = diff.damage;
   if (diff.entries.empty()) {
     start.status = std::string(file_name) + " has no bindings in it.";
     return start;

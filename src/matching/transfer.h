@@ -51,6 +51,9 @@ struct TransferStart {
   // Shown as "From {label}": the profile's device name, or the file name
   // without ".diff.lua" when that is empty.
   std::string source_label;
+  // Set when the profile stops early: the proposals (or the status) cover
+  // only the bindings before the damage.
+  std::optional<ProfileDamage> damage;
 };
 
 // Parses `text` as the profile file `file_name` (the device name comes from

@@ -284,7 +284,8 @@ void AssignView::LoadProfile(const std::string& file_name,
   }
   DeviceDiff diff = ReadProfile(*text, DeviceFileNameOf(file_name));
   if (diff.entries.empty()) {
-    status_message_ = file_name + " has no bindings in it.";
+    status_message_ = diff.damage ? DamageNotice(file_name, *diff.damage, false)
+                                  : file_name + " has no bindings in it.";
     return;
   }
   const DeviceLayout* layout = LayoutFromDeviceName(diff.device_name);
@@ -297,6 +298,11 @@ void AssignView::LoadProfile(const std::string& file_name,
   status_message_ = LoadedProfileStatus(
       work_.entries(), diff.device_name, layout != nullptr, device_->name,
       seat_->aircraft.display_name, seat_->commands);
+  if (diff.damage) {
+    // The damage comes first: the rest of the note is about what was read.
+    status_message_ = DamageNotice(file_name, *diff.damage, true) +
+                      (status_message_ ? " " + *status_message_ : "");
+  }
 }
 
 Status AssignView::StartFromStock(size_t index) {
@@ -304,12 +310,21 @@ Status AssignView::StartFromStock(size_t index) {
     return Error("There is no stock layout " + std::to_string(index));
   }
   const StockLayout& layout = seat_->stock_layouts[index];
+  status_message_.reset();
   Result<std::string> text = layout.file.text();
   if (!text) {
     status_message_ = text.error();
     return Ok();
   }
-  work_.Replace(ReadProfile(*text, layout.name).entries);
+  DeviceDiff diff = ReadProfile(*text, layout.name);
+  if (diff.damage) {
+    const std::string& path = layout.file.path();
+    status_message_ = DamageNotice(path.substr(path.rfind('/') + 1),
+                                   *diff.damage, !diff.entries.empty());
+    // A layout of which nothing could be read leaves the work alone.
+    if (diff.entries.empty()) return Ok();
+  }
+  work_.Replace(std::move(diff.entries));
   selected_.reset();
   return Ok();
 }
@@ -335,14 +350,22 @@ void AssignView::CopyFrom(const std::string& file_name,
   // Proposed against the command list in use on the device now open.
   TransferStart start = StartTransfer(*text, file_name, work_.commands(),
                                       ReadPairings(store_), clock_);
+  std::optional<std::string> damage;
+  if (start.damage) {
+    damage = DamageNotice(file_name, *start.damage, !diff.entries.empty());
+  }
   if (start.status) {
-    status_message_ = std::move(start.status);
+    // With nothing read, the damage notice says all there is to say.
+    status_message_ = !damage                ? *start.status
+                      : diff.entries.empty() ? *damage
+                                             : *damage + " " + *start.status;
     return;
   }
   TransferReview review;
   review.choices = InitialChoices(start.proposals);
   review.proposals = std::move(start.proposals);
   review.source_label = std::move(start.source_label);
+  review.damage = std::move(damage);
   dialogs_.OpenTransfer(std::move(review));
 }
 

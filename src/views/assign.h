@@ -117,16 +117,20 @@ class AssignView {
   // too large to be a profile). The profile's entries become the work and
   // the keys it proves are learned; its device, when the file name names
   // one, becomes the device and takes the work with it. A file without
-  // bindings only leaves a status message.
+  // bindings only leaves a status message. A damaged file (one that stops
+  // early) loads the bindings read before the damage, and the status
+  // message says so first (DamageNotice).
   void LoadProfile(const std::string& file_name,
                    const std::optional<std::string>& text);
   // "Start from": the seat's stock layout at `index` becomes the work;
   // what was loaded or learned before stays. Failure: no such layout. A
-  // layout that cannot be read leaves the work alone and says why.
+  // layout that cannot be read leaves the work alone and says why; a
+  // damaged one gives the bindings read before the damage and says so.
   Status StartFromStock(size_t index);
   // "Copy from another aircraft…": switches to the profile's device when
   // the file name names one (an ordinary device change), then opens the
   // transfer review, or leaves a status message when nothing can be copied.
+  // A damaged profile's notice goes into the review (or the message).
   void CopyFrom(const std::string& file_name,
                 const std::optional<std::string>& text);
   // The review's drop-down on proposal `proposal`: `option` indexes its

@@ -237,6 +237,7 @@ TransferReviewState TransferReviewOf(const TransferReview& review,
     row.confidence = ConfidenceLabel(proposal.match->confidence);
     row.why = proposal.match->why;
   }
+  state.damage = review.damage;
   state.title = "Copy bindings to the " + aircraft_name;
   state.becomes = "Becomes (" + aircraft_name + ")";
   state.summary = {

@@ -118,6 +118,8 @@ struct TransferReview {
   std::vector<TransferProposal> proposals;
   TransferChoices choices;
   std::string source_label;
+  // The notice of a damaged source profile (DamageNotice), if it is one.
+  std::optional<std::string> damage;
 };
 
 // "same name", "same thing", "looks similar"; "" for a linked match.
@@ -169,6 +171,8 @@ struct TransferReviewState {
   bool can_apply = false;
   std::vector<Row> rows;
   std::optional<UnmatchedList> unmatched;
+  // Shown as a warning above the rows: the source profile stops early.
+  std::optional<std::string> damage;
 
   static constexpr const char* kShapeName = "TransferReview";
   static auto Fields() {
@@ -177,7 +181,7 @@ struct TransferReviewState {
         Member("title", &T::title), Member("becomes", &T::becomes),
         Member("summary", &T::summary), Member("applyLabel", &T::apply_label),
         Member("canApply", &T::can_apply), Member("rows", &T::rows),
-        Member("unmatched", &T::unmatched));
+        Member("unmatched", &T::unmatched), Member("damage", &T::damage));
   }
 };
 TransferReviewState TransferReviewOf(const TransferReview& review,

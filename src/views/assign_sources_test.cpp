@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "base/settings_store.h"
+#include "data/cut_profiles.h"
 #include "data/settings_records.h"
 #include "views/assign.h"
 
@@ -421,6 +422,99 @@ TEST_F(StartingPointsTest, ACopiedLayoutIsReviewedThenApplied) {
   EXPECT_FALSE(view_.ApplyTransferReview());
   view_.CancelTransfer();
   EXPECT_EQ(Bindings(), "Gear@JOY_BTN1 Chaff@JOY_BTN2");
+}
+
+// ---- Profiles that stop early
+
+// A seat that knows every command of the whole stick profile, so that the
+// only note a load leaves is about the damage.
+class DamagedProfileTest : public ::testing::Test {
+ protected:
+  DamagedProfileTest() {
+    seat_.aircraft =
+        AircraftSummary{"F-16C_50", "F-16C Viper", {{"F-16C", "F-16C"}}};
+    seat_.seat = "F-16C";
+    for (const DiffEntry& entry : whole_.entries) {
+      seat_.commands.push_back(Cmd(entry.name, entry.key, entry.is_axis));
+    }
+    seat_.categories = {"Systems"};
+    view_.Open(seat_);
+  }
+
+  static std::string Notice(const std::string& file_name,
+                            const ProfileCut& cut) {
+    return file_name + " ends early at line " + std::to_string(cut.line) +
+           " \u2014 the file may be damaged." +
+           (cut.keys + cut.axes > 0
+                ? " Only the bindings before that line could be read."
+                : " No bindings could be read before that line.");
+  }
+
+  Json State() const { return view_.ToJson(); }
+
+  const std::string whole_text_ = WholeStickText();
+  const DeviceDiff whole_ = ReadProfile(whole_text_, "Stick");
+  LoadedSeat seat_;
+  FakeClock clock_{1'700'000'000'000};
+  MemorySettingsStore store_;
+  AssignView view_{store_, clock_, {}};
+};
+
+// "Load bindings…" offers what was read and says first that the file ends
+// early; "Copy from another aircraft…" says it in the review.
+TEST_F(DamagedProfileTest, LoadAndCopySayWhereTheFileEnds) {
+  ASSERT_EQ(whole_.entries.size(), 12u);
+  for (const ProfileCut& cut : ProfileCuts()) {
+    SCOPED_TRACE(cut.what);
+    const std::string text = CutText(whole_text_, cut);
+    const std::vector<DiffEntry> before = view_.entries();
+    const std::vector<DiffEntry> kept = EntriesBefore(whole_.entries, cut);
+
+    view_.LoadProfile(kWholeStickFile, text);
+    EXPECT_EQ(State()["notes"]["status"], Notice(kWholeStickFile, cut));
+    EXPECT_EQ(view_.entries(), kept.empty() ? before : kept);
+
+    view_.CopyFrom(kWholeStickFile, text);
+    Json review = State()["transfer"];
+    if (kept.empty()) {
+      EXPECT_EQ(review, nullptr);
+      EXPECT_EQ(State()["notes"]["status"], Notice(kWholeStickFile, cut));
+    } else {
+      ASSERT_TRUE(review.is_object());
+      EXPECT_EQ(review["damage"], Notice(kWholeStickFile, cut));
+      view_.CancelTransfer();
+    }
+  }
+
+  // The whole file leaves no note, and its review no warning.
+  view_.LoadProfile(kWholeStickFile, whole_text_);
+  EXPECT_EQ(State()["notes"]["status"], nullptr);
+  view_.CopyFrom(kWholeStickFile, whole_text_);
+  EXPECT_EQ(State()["transfer"]["damage"], nullptr);
+}
+
+// A stock layout that stops early gives what was read and says so; one of
+// which nothing could be read leaves the work alone.
+TEST_F(DamagedProfileTest, AStockLayoutThatEndsEarlySaysSo) {
+  const ProfileCut& some = ProfileCuts().at(5);
+  const ProfileCut& none = ProfileCuts().at(0);
+  ASSERT_GT(some.keys + some.axes, 0u);
+  ASSERT_EQ(none.keys + none.axes, 0u);
+  seat_.stock_layouts = {
+      {"Cut Stick",
+       SourceFile::InMemory("Input/F-16C/joystick/Cut Stick.diff.lua",
+                            CutText(whole_text_, some))},
+      {"Empty Stick",
+       SourceFile::InMemory("Input/F-16C/joystick/Empty Stick.diff.lua",
+                            CutText(whole_text_, none))},
+  };
+  view_.Open(seat_);
+  ASSERT_TRUE(view_.StartFromStock(0));
+  EXPECT_EQ(view_.entries(), EntriesBefore(whole_.entries, some));
+  EXPECT_EQ(State()["notes"]["status"], Notice("Cut Stick.diff.lua", some));
+  ASSERT_TRUE(view_.StartFromStock(1));
+  EXPECT_EQ(view_.entries(), EntriesBefore(whole_.entries, some));
+  EXPECT_EQ(State()["notes"]["status"], Notice("Empty Stick.diff.lua", none));
 }
 
 }  // namespace

@@ -11,12 +11,16 @@
 //   - "Copy from another aircraft…" puts that profile on the FA-18C: the
 //     review's counts are the command line's, one row is skipped, and the
 //     export holds exactly the applied rows;
-//   - a file that is not a profile.
+//   - a file that is not a profile;
+//   - the first half of that profile, as a copy cut short leaves it:
+//     "Load bindings…" loads what was read with a notice saying where the
+//     file ends (the command line's line, exit 2), and the copy review
+//     warns the same.
 // (Every module of the copy has its keys proven or trusted, so none shows
 // the unconfirmed-keys note; its texts are unit-tested.)
 //
 //   node tests/e2e/starting.e2e.mjs BUILD_DIR
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -63,6 +67,11 @@ async function run(ctx) {
   fs.copyFileSync(path.join(PLAYER, STICK_FILE), stickProfile);
   const junk = path.join(playerDir, 'notes.lua');
   fs.writeFileSync(junk, 'print("not a profile")\n');
+  // The same profile cut in half, under the same name in a folder of its own.
+  const cutProfile = path.join(playerDir, 'cut', STICK_FILE);
+  fs.mkdirSync(path.dirname(cutProfile), { recursive: true });
+  const whole = fs.readFileSync(stickProfile);
+  fs.writeFileSync(cutProfile, whole.subarray(0, whole.length >> 1));
 
   const exportF16 = path.join(ctx.scratch, 'out', 'f16.diff.lua');
   const exportF18 = path.join(ctx.scratch, 'out', 'f18.diff.lua');
@@ -97,8 +106,34 @@ async function run(ctx) {
   await page.getByText('notes.lua has no bindings in it.', { exact: true }).waitFor({ timeout: STEP_MS });
   check(!(await state(page)).assign.hasEntries, 'a file that is not a profile changed the work');
 
+  // The cut copy: the command line says where it ends and answers 2; the
+  // view loads what was read and says the same, first.
+  const cutCli = spawnSync(ctx.binary, ['profile', 'read', cutProfile], { encoding: 'utf8' });
+  const cutLine = whole.subarray(0, whole.length >> 1).toString('utf8').split('\n').length;
+  check(cutCli.status === 2, `profile read of the cut copy answered ${cutCli.status}`);
+  check(
+    cutCli.stderr === `stickwise profile: ${cutProfile}: ends early at line ${cutLine} — the file may be damaged\n`,
+    `profile read of the cut copy said ${show(cutCli.stderr)}`,
+  );
+  const cutRead = JSON.parse(cutCli.stdout);
+  const notice =
+    `${STICK_FILE} ends early at line ${cutLine} — the file may be damaged. ` +
+    'Only the bindings before that line could be read.';
+  await page.locator('input[data-chooser="load"]').setInputFiles(cutProfile);
+  await page.getByText(notice, { exact: true }).waitFor({ timeout: STEP_MS });
+  const cutLoaded = await state(page);
+  check(cutLoaded.assign.notes.status === notice, `status after the cut load: ${show(cutLoaded.assign.notes.status)}`);
+  const cutPairs = cutRead.entries.flatMap((e) => [...e.added, ...e.changed].map((b) => b.key));
+  const cutOnLayout = new Set(cutLoaded.device.layout.controls.map((c) => c.id));
+  for (const control of cutPairs.filter((c) => cutOnLayout.has(c))) {
+    check(cutLoaded.assign.bound[control], `the binding read before the cut on ${control} is not on the diagram`);
+  }
+  check(cutRead.entries.length > 4, `only ${cutRead.entries.length} entries read before the cut`);
+  await checkAccessible(page, 'the notice of a damaged profile');
+
   // "Load bindings…" with the player's stick profile.
   await page.locator('input[data-chooser="load"]').setInputFiles(stickProfile);
+  await page.getByText(notice, { exact: true }).waitFor({ state: 'detached', timeout: STEP_MS });
   await page.locator('.assign-toolbar .tag', { hasText: STICK_FILE }).waitFor({ timeout: STEP_MS });
   const loaded = await state(page);
   const profilePairs = pairsOf(ctx.binary, stickProfile);
@@ -164,6 +199,18 @@ async function run(ctx) {
     .flatMap((p) => p.slots.map((s) => `${p.match.command.key}@${s.key}`))
     .sort();
   check(show(pairsOf(ctx.binary, exportF18)) === show(expected), `the export holds ${show(pairsOf(ctx.binary, exportF18))}, not ${show(expected)}`);
+
+  // Copying from the cut copy: the review warns that the file ends early.
+  await page.getByRole('dialog').getByRole('button').last().click();
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+  await page.locator('input[data-chooser="copy"]').setInputFiles(cutProfile);
+  await dialog.waitFor({ timeout: STEP_MS });
+  const warning = dialog.getByRole('alert');
+  check((await warning.innerText()) === notice, `the review's warning: ${show(await warning.innerText())}`);
+  check((await state(page)).assign.transfer.damage === notice, 'the review state lacks the damage');
+  await checkAccessible(page, 'the review of a damaged profile');
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
+  await dialog.waitFor({ state: 'detached' });
 
   check(problems.length === 0, problems.join('\n'));
 }

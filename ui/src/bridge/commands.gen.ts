@@ -467,6 +467,7 @@ export interface TransferReview {
   canApply: boolean;
   rows: TransferRow[];
   unmatched: { heading: string; items: Array<{ controls: string; source: string }> } | null;
+  damage: string | null;
 }
 export interface TransferRow {
   proposal: number;

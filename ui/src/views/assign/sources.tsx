@@ -6,6 +6,7 @@
 import type { RefObject } from 'preact';
 import { useRef } from 'preact/hooks';
 import type { TransferReview, UnconfirmedKeys } from '../../bridge/commands.gen';
+import { WarningNote } from '../../components/note';
 import { act } from '../../state/app-state';
 import type { AssignState, Run } from '../../state/assign-state';
 import { Runs } from './runs';
@@ -166,6 +167,7 @@ export function TransferDialog({ review }: { review: TransferReview }) {
           </button>
         </span>
       </header>
+      {review.damage && <WarningNote>{review.damage}</WarningNote>}
       <p class="note">
         Check these before applying. Matching is by name, and modules word things differently, so a
         confident-looking row can still be wrong. Controls stay where they are — only the command
