@@ -92,6 +92,8 @@ async function run({ binary, scratch, cleanup }) {
     const first = await dialog.locator('.folders .folder').allTextContents();
     check(first.length === LISTED_AT_MOST && first[0] === 'f0000' && first.at(-1) === 'f0999', `the large folder lists ${first.length} from ${first[0]} to ${first.at(-1)}`);
     await checkAccessible(page, 'the folder browser in a folder too large to list whole');
+    await dialog.locator('.folders .more').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: screenshotPath('folder-browser-more.png') });
     await dialog.getByRole('button', { name: 'Games', exact: true }).click();
     await dialog.getByRole('button', { name: 'DCS World', exact: true }).click();
     await until(page, 'in the installation', (p) => document.querySelector('.folder-browser input')?.value === p, install);

@@ -209,6 +209,7 @@ async function run(ctx) {
   check((await warning.innerText()) === notice, `the review's warning: ${show(await warning.innerText())}`);
   check((await state(page)).assign.transfer.damage === notice, 'the review state lacks the damage');
   await checkAccessible(page, 'the review of a damaged profile');
+  await dialog.screenshot({ path: screenshotPath('transfer-dialog-damaged.png') });
   await dialog.getByRole('button', { name: 'Cancel' }).click();
   await dialog.waitFor({ state: 'detached' });
 
